@@ -1,0 +1,28 @@
+#pragma once
+// The engine core: objects and their lifetime, the scene graph, actions, the scheduler and the director.
+//
+//   auto* scene = engine::Scene::create();           // autoreleased: lives to the end of the frame...
+//   auto* sprite = engine::Sprite::create("home.png");
+//   scene->addChild(sprite, 1);                       // ...unless a parent keeps it
+//   sprite->runAction(engine::Sequence::create({engine::DelayTime::create(0.4), engine::CallFunc::create(f)}));
+//   engine::Director::instance().runWithScene(scene);
+//   for (;;) engine::Director::instance().mainLoop(); // the host's frame loop
+//
+// ref.h (lifetime), node.h (tree, transforms, hooks), actions.h (the action family), scheduler.h (frame
+// order), director.h (scenes, view, clock), sprite.h and friends (what is drawn), trace.h, log.h, random.h,
+// files.h, image.h, texture.h.
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/files.h"
+#include "engine/core/geometry.h"
+#include "engine/core/image.h"
+#include "engine/core/log.h"
+#include "engine/core/node.h"
+#include "engine/core/physics.h"
+#include "engine/core/random.h"
+#include "engine/core/ref.h"
+#include "engine/core/renderer.h"
+#include "engine/core/scene.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/texture.h"
+#include "engine/core/trace.h"
