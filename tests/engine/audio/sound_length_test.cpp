@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "sound_fixtures.h"
 
 namespace {
@@ -80,6 +82,24 @@ TEST(SoundLength, ToleratesEveryTruncationOfAFile) {
             Bytes part(whole.begin(), whole.begin() + static_cast<long>(n));
             if (auto seconds = soundLength(part)) {
                 EXPECT_LE(*seconds, full + 1e-9) << "cut at " << n;
+            }
+        }
+    }
+}
+
+TEST(SoundLength, SurvivesCorruptHeaders) {
+    // Every header byte of each format set to 0x00, 0xFF and 0x7F: an answer or none, never a crash or a
+    // negative or endless length (the sanitizer build reads past no buffer).
+    Bytes vorbis = vorbisIdHeader(44100, 2);
+    for (const Bytes& whole : {wav(8000, 1, 0.1), mp3({.frames = 3, .id3v2 = true, .xingFrames = 3}),
+                               oggPages({{0, vorbis}, {4410, Bytes(20, 1)}})}) {
+        for (size_t at = 0; at < std::min<size_t>(whole.size(), 96); ++at) {
+            for (unsigned char value : {0x00, 0xFF, 0x7F}) {
+                Bytes broken = whole;
+                broken[at] = value;
+                if (auto seconds = soundLength(broken)) {
+                    EXPECT_TRUE(std::isfinite(*seconds) && *seconds >= 0) << at << " " << int(value);
+                }
             }
         }
     }
