@@ -87,6 +87,10 @@ TEST_F(MixerAudio, MusicPlaysPausesAndStopsOnTheDevice) {
     EXPECT_FALSE(audio().isBackgroundMusicAudible());
     audio().playBackgroundMusic("sounds/long.wav");  // the stopped music stayed loaded
     EXPECT_TRUE(audio().isBackgroundMusicAudible());
+    audio().pauseBackgroundMusic();
+    audio().playBackgroundMusic("sounds/tone.wav");  // a new play also ends a pause
+    EXPECT_TRUE(audio().isBackgroundMusicAudible());
+    EXPECT_TRUE(audio().isBackgroundMusicPlaying());
 }
 
 TEST_F(MixerAudio, ABrokenFileIsLoggedOnceAndTheStateStillRuns) {
