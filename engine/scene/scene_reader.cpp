@@ -1,21 +1,41 @@
 #include "engine/scene/scene_reader.h"
 
+#include <map>
+
 #include "engine/core/log.h"
 #include "engine/core/node.h"
 #include "engine/core/particle.h"
 #include "engine/core/scene.h"
 #include "engine/core/sprite.h"
+#include "engine/core/texture.h"
 #include "engine/scene/scene_file.h"
 #include "engine/scene/skeleton.h"
 
 namespace engine {
 namespace {
 
-Node* makeNodeOfKind(const SceneNodeSpec& spec) {
+// Pictures looked up once per tree: a scene repeats the same few pictures over many sprites, and each
+// lookup walks the search paths on disk.
+class PictureMemo {
+  public:
+    Texture2D* texture(const std::string& file) {
+        auto found = textures_.find(file);
+        if (found != textures_.end())
+            return found->second.get();
+        Texture2D* texture = TextureCache::instance().addImage(file);
+        textures_.emplace(file, texture);
+        return texture;
+    }
+
+  private:
+    std::map<std::string, RefPtr<Texture2D>> textures_;
+};
+
+Node* makeNodeOfKind(const SceneNodeSpec& spec, PictureMemo& pictures) {
     switch (spec.kind) {
         case SceneNodeKind::Sprite: {
-            Sprite* sprite = spec.picture.empty() ? Sprite::create() : Sprite::create(spec.picture);
-            return sprite ? sprite : Sprite::create();
+            Texture2D* texture = spec.picture.empty() ? nullptr : pictures.texture(spec.picture);
+            return texture ? Sprite::createWithTexture(texture) : Sprite::create();
         }
         case SceneNodeKind::Particle: {
             Node* particles = spec.particle.empty() ? nullptr : ParticleSystem::create(spec.particle);
@@ -56,13 +76,13 @@ void applyProperties(Node* node, const SceneNodeSpec& spec) {
     node->setLocalZOrder(spec.localZ);
 }
 
-Node* build(const SceneNodeSpec& spec) {
-    Node* node = makeNodeOfKind(spec);
+Node* build(const SceneNodeSpec& spec, PictureMemo& pictures) {
+    Node* node = makeNodeOfKind(spec, pictures);
     if (!node)
         return nullptr;
     applyProperties(node, spec);
     for (const SceneNodeSpec& childSpec : spec.children) {
-        if (Node* child = build(childSpec))
+        if (Node* child = build(childSpec, pictures))
             node->addChild(child, childSpec.localZ);
     }
     return node;
@@ -78,11 +98,12 @@ Node* SceneReader::createNode(const std::string& file) {
         log("scene file \"%s\" has no \"root\" node", file.c_str());
         return nullptr;
     }
-    return build(*data->root);
+    return createNode(*data->root);
 }
 
 Node* SceneReader::createNode(const SceneNodeSpec& spec) {
-    return build(spec);
+    PictureMemo pictures;
+    return build(spec, pictures);
 }
 
 void SceneReader::purgeCache() {
