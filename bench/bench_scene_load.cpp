@@ -2,7 +2,7 @@
 //
 // Cold: the file is parsed every time (a scene's first load). Cached: the parse is shared, only the nodes
 // are built (the second tree or timeline made from the same file). Timeline: making a timeline of the
-// file and playing it on the built tree (the jump that sets every track).
+// file and playing it on the built tree (the jump that sets every track). Frame: one game frame of it.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -124,5 +124,20 @@ void BM_Scene300TimelinePlay(benchmark::State& state) {
     root->release();
 }
 BENCHMARK(BM_Scene300TimelinePlay)->Unit(benchmark::kMicrosecond);
+
+// One game frame of a playing timeline that blends 290 positions and holds 290 opacities.
+void BM_Scene300TimelineFrame(benchmark::State& state) {
+    folder();
+    engine::Node* root = engine::SceneReader::createNode("scene300.csb");
+    root->retain();
+    auto* timeline = engine::ActionTimeline::create("scene300.csb");
+    root->runAction(timeline);  // off stage: the benchmark steps it by hand
+    timeline->play("idle", true);
+    for (auto _ : state)
+        timeline->step(1.0 / 30);
+    root->stopAllActions();
+    root->release();
+}
+BENCHMARK(BM_Scene300TimelineFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -3,7 +3,8 @@
 //
 // SceneReader turns the tree into nodes and ActionTimeline plays the timeline; both get the data through
 // loadSceneFile(), which parses each file once and hands out the same immutable copy until the file
-// changes on disk. The format itself is described in docs/scene-files.md.
+// changes on disk. The format itself is described in docs/scene-files.md. Main thread only, like the
+// scene graph.
 #include <cstdint>
 #include <memory>
 #include <optional>

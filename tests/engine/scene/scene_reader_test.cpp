@@ -12,6 +12,9 @@ class SceneReaderTest : public SceneFileTest {};
 
 TEST_F(SceneReaderTest, BuildsTheTreeWithKindsNamesAndProperties) {
     writePicture("pictures/bed.png", 8, 4);
+    write("particles/click.plist",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+          "<key>maxParticles</key><integer>10</integer>\n</dict>\n</plist>\n");
     write("scenes/room.csb", R"({
       "root": {"kind": "Node", "name": "room", "size": [960, 640], "children": [
         {"kind": "Sprite", "name": "bed", "picture": "pictures/bed.png", "position": [100, 50],
@@ -20,6 +23,7 @@ TEST_F(SceneReaderTest, BuildsTheTreeWithKindsNamesAndProperties) {
         {"kind": "Sprite", "name": "curtainRect", "size": [40, 20], "visible": false, "localZ": -1},
         {"kind": "Particle", "name": "sparkle", "particle": "particles/none.plist", "position": [3, 4],
          "children": [{"name": "inside"}]},
+        {"kind": "Particle", "name": "click", "particle": "particles/click.plist", "position": [480, 320]},
         {"kind": "Layer", "name": "grid", "scale": 0.5, "children": [
           {"kind": "Sprite", "name": "btn0", "picture": "pictures/missing.png", "position": [1, 2]}]},
         {"kind": "Skeleton", "name": "baby", "children": [
@@ -32,7 +36,7 @@ TEST_F(SceneReaderTest, BuildsTheTreeWithKindsNamesAndProperties) {
     ASSERT_NE(room, nullptr);
     EXPECT_EQ(room->getName(), "room");
     EXPECT_EQ(room->getContentSize(), engine::Size(960, 640));
-    ASSERT_EQ(room->getChildrenCount(), 5u);
+    ASSERT_EQ(room->getChildrenCount(), 6u);
     // Children sorted by local z: the hit area (-1) first, the bed (5) last.
     EXPECT_EQ(room->getChildren().front()->getName(), "curtainRect");
     EXPECT_EQ(room->getChildren().back()->getName(), "bed");
@@ -64,6 +68,11 @@ TEST_F(SceneReaderTest, BuildsTheTreeWithKindsNamesAndProperties) {
     ASSERT_NE(sparkle, nullptr);
     EXPECT_EQ(sparkle->getPosition(), engine::Vec2(3, 4));
     EXPECT_NE(sparkle->getChildByName("inside"), nullptr);
+
+    EXPECT_EQ(dynamic_cast<engine::ParticleSystem*>(sparkle), nullptr);
+    auto* click = dynamic_cast<engine::ParticleSystem*>(room->getChildByName("click"));
+    ASSERT_NE(click, nullptr);
+    EXPECT_EQ(click->getPosition(), engine::Vec2(480, 320));
 
     auto* grid = dynamic_cast<engine::Layer*>(room->getChildByName("grid"));
     ASSERT_NE(grid, nullptr);
