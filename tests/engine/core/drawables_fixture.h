@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the sprite, progress, particle and animation tests: a fresh asset folder that is the only
 // root, small PNG pictures written into it, a renderer that records every quad command, a running scene,
-// and the log lines seen during the test.
+// and the log lines seen during the test. GLDrawablesTest draws the same scene for real (Mesa, headless).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core.h"
+#include "engine/render.h"
 
 namespace drawtest {
 
@@ -113,6 +114,43 @@ class DrawablesTest : public ::testing::Test {
   private:
     std::string root_;
     int logObserver_ = 0;
+};
+
+// The scene drawn by the real GL ES 2 renderer into a 960 x 640 headless frame (one pixel a point).
+class GLDrawablesTest : public DrawablesTest {
+  protected:
+    void SetUp() override {
+        DrawablesTest::SetUp();
+        context_ = engine::HeadlessContext::create(960, 640);
+        ASSERT_TRUE(context_);
+        gl_ = engine::GLRenderer::create(*context_);
+        ASSERT_TRUE(gl_);
+        engine::Director::instance().setRenderer(gl_.get());
+    }
+
+    void TearDown() override {
+        DrawablesTest::TearDown();
+        engine::ReleasePool::instance().drain();
+        gl_.reset();
+        context_.reset();
+    }
+
+    // Draws the scene and reads the frame back.
+    void drawFrame() {
+        engine::Director::instance().drawScene();
+        frame_ = gl_->readFrame();
+    }
+
+    // A pixel of the last frame drawn, (x, y) from the bottom-left corner.
+    engine::Color4B pixel(int x, int y) const {
+        const uint8_t* p = &frame_.rgba[(static_cast<size_t>(frame_.height - 1 - y) * frame_.width + x) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+  private:
+    std::unique_ptr<engine::HeadlessContext> context_;
+    std::unique_ptr<engine::GLRenderer> gl_;
+    engine::Image frame_;
 };
 
 }  // namespace drawtest

@@ -174,4 +174,33 @@ TEST_F(ProgressTest, ANullSpriteDrawsNothing) {
     EXPECT_TRUE(drawnQuads().empty());
 }
 
+class ProgressGLTest : public drawtest::GLDrawablesTest {};
+
+TEST_F(ProgressGLTest, DrawsOnlyTheFilledPartOfTheBarAndTheSweep) {
+    writePicture("bar.png", 100, 20);
+    ProgressTimer* bar = ProgressTimer::create(engine::Sprite::create("bar.png"));
+    bar->setType(ProgressTimer::Type::BAR);
+    bar->setMidpoint({0, 0.5f});
+    bar->setBarChangeRate({1, 0});
+    bar->setAnchorPoint({0, 0});
+    bar->setPosition(100, 100);
+    bar->setPercentage(50);
+    scene->addChild(bar);
+    writePicture("clock.png", 40, 40);
+    ProgressTimer* clock = ProgressTimer::create(engine::Sprite::create("clock.png"));
+    clock->setAnchorPoint({0, 0});
+    clock->setPosition(300, 300);
+    clock->setPercentage(25);
+    scene->addChild(clock);
+    drawFrame();
+    const engine::Color4B white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    EXPECT_EQ(pixel(105, 110), white);
+    EXPECT_EQ(pixel(145, 110), white);
+    EXPECT_EQ(pixel(155, 110), black);
+    EXPECT_EQ(pixel(330, 330), white) << "the top-right quarter is swept";
+    EXPECT_EQ(pixel(330, 310), black);
+    EXPECT_EQ(pixel(310, 330), black);
+    EXPECT_EQ(pixel(310, 310), black);
+}
+
 }  // namespace

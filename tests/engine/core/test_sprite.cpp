@@ -8,6 +8,17 @@ using engine::Vec2;
 
 class SpriteTest : public DrawablesTest {};
 
+// 4 x 2 pixels. Top row: red, red, green, green. Bottom row: blue, blue, white, white.
+engine::Image quartersImage() {
+    const engine::Color4B r{255, 0, 0, 255}, g{0, 255, 0, 255}, b{0, 0, 255, 255}, w{255, 255, 255, 255};
+    engine::Image image;
+    image.width = 4;
+    image.height = 2;
+    for (const engine::Color4B& c : {r, r, g, g, b, b, w, w})
+        image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, c.a});
+    return image;
+}
+
 TEST_F(SpriteTest, TakesItsSizeFromThePictureAndIsCentredOnItsPosition) {
     writePicture("home.png", 20, 10);
     Sprite* sprite = Sprite::create("home.png");
@@ -128,17 +139,7 @@ TEST_F(SpriteTest, RotationTurnsTheQuadClockwise) {
 
 // The texture coordinate v = 0 must be the Image's first (top) row, the row a PNG stores first.
 TEST_F(SpriteTest, TextureCoordinatesPointAtTheRightPixelsOfTheRectangleAndFlips) {
-    engine::Image image;
-    image.width = 4;
-    image.height = 2;
-    // Top row: red, red, green, green. Bottom row: blue, blue, white, white.
-    const engine::Color4B top[4] = {{255, 0, 0, 255}, {255, 0, 0, 255}, {0, 255, 0, 255}, {0, 255, 0, 255}};
-    const engine::Color4B bottom[4] = {
-        {0, 0, 255, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}, {255, 255, 255, 255}};
-    for (const auto* row : {top, bottom})
-        for (int x = 0; x < 4; ++x)
-            image.rgba.insert(image.rgba.end(), {row[x].r, row[x].g, row[x].b, row[x].a});
-    writeImage("quarters.png", image);
+    writeImage("quarters.png", quartersImage());
 
     Sprite* sprite = Sprite::create("quarters.png");
     const engine::Image& pixels = sprite->getTexture()->image();
@@ -209,6 +210,35 @@ TEST_F(SpriteTest, ChildrenBelowZeroDrawFirstAndGlobalZIsCarried) {
     EXPECT_EQ(renderer.commands[0].command.texture, under->getTexture());
     EXPECT_EQ(renderer.commands[0].command.globalZ, 7);
     EXPECT_EQ(renderer.commands[1].command.texture, parent->getTexture());
+}
+
+class SpriteGLTest : public drawtest::GLDrawablesTest {};
+
+// End to end: the picture's top row is drawn at the top of the sprite on screen, and flips mirror it.
+TEST_F(SpriteGLTest, DrawsThePictureTheRightWayUp) {
+    writeImage("quarters.png", quartersImage());
+    Sprite* sprite = Sprite::create("quarters.png");
+    sprite->setScale(50);  // 200 x 100 points around (480, 320)
+    sprite->setPosition(480, 320);
+    scene->addChild(sprite);
+    const engine::Color4B red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        white{255, 255, 255, 255}, black{0, 0, 0, 255};
+    drawFrame();
+    EXPECT_EQ(pixel(390, 360), red);
+    EXPECT_EQ(pixel(570, 360), green);
+    EXPECT_EQ(pixel(390, 280), blue);
+    EXPECT_EQ(pixel(570, 280), white);
+    EXPECT_EQ(pixel(370, 360), black) << "nothing outside the sprite";
+
+    sprite->setFlippedY(true);
+    drawFrame();
+    EXPECT_EQ(pixel(390, 360), blue);
+    EXPECT_EQ(pixel(570, 280), green);
+
+    sprite->setFlippedY(false);
+    sprite->setOpacity(0);
+    drawFrame();
+    EXPECT_EQ(pixel(390, 360), black) << "premultiplied: a transparent sprite adds nothing";
 }
 
 }  // namespace
