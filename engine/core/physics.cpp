@@ -5,11 +5,15 @@
 #include "engine/core/node.h"
 
 namespace engine {
+namespace {
+PhysicsContactDelegate* delegate = nullptr;
+}  // namespace
 
 PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial& material, float border,
                                         const Vec2& offset) {
     PhysicsBody* body = makeRef<PhysicsBody>();
-    if (!body) return nullptr;
+    if (!body)
+        return nullptr;
     body->size_ = size;
     body->material_ = material;
     body->border_ = border;
@@ -17,40 +21,83 @@ PhysicsBody* PhysicsBody::createEdgeBox(const Size& size, const PhysicsMaterial&
     return body;
 }
 
+Node* PhysicsBody::getNode() const {
+    return node_.get();
+}
+
 Rect PhysicsBody::worldBox() const {
-    Vec2 centre = node_ ? node_->convertToWorldSpaceAR({}) + offset_ : offset_;
+    Node* node = node_.get();
+    Vec2 centre = node ? node->convertToWorldSpaceAR({}) + offset_ : offset_;
     return {centre.x - size_.width / 2, centre.y - size_.height / 2, size_.width, size_.height};
 }
 
-PhysicsWorld* PhysicsWorld::create() { return makeRef<PhysicsWorld>(); }
+PhysicsWorld* PhysicsWorld::create() {
+    return makeRef<PhysicsWorld>();
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    for (auto& body : bodies_)
+        body->world_ = nullptr;
+}
 
 void PhysicsWorld::addBody(Node* node, PhysicsBody* body) {
-    if (!body) return;
+    if (!body || body->world_)
+        return;
     body->node_ = node;
+    body->world_ = this;
     bodies_.push_back(body);
 }
 
-int PhysicsWorld::addContactListener(ContactListener listener) {
-    listeners_.emplace_back(nextId_, std::move(listener));
-    return nextId_++;
+void PhysicsWorld::removeBody(PhysicsBody* body) {
+    if (!body || body->world_ != this)
+        return;
+    std::erase_if(touching_, [body](const auto& pair) { return pair.first == body || pair.second == body; });
+    body->world_ = nullptr;
+    std::erase_if(bodies_, [body](const RefPtr<PhysicsBody>& held) { return held.get() == body; });
 }
 
-void PhysicsWorld::removeContactListener(int id) {
-    std::erase_if(listeners_, [id](const auto& entry) { return entry.first == id; });
+std::pair<PhysicsBody*, PhysicsBody*> PhysicsWorld::ordered(PhysicsBody* a, PhysicsBody* b) {
+    return std::less<PhysicsBody*>()(a, b) ? std::pair{a, b} : std::pair{b, a};
 }
-
-void PhysicsWorld::removeAllContactListeners() { listeners_.clear(); }
 
 bool PhysicsWorld::testContact(PhysicsBody* a, PhysicsBody* b) {
-    PhysicsContact contact{a, b};
-    auto listeners = listeners_;
-    for (auto& [id, l] : listeners)
-        if (l.onContactBegin && !l.onContactBegin(contact)) return false;
-    for (auto& [id, l] : listeners)
-        if (l.onContactPreSolve && !l.onContactPreSolve(contact)) return false;
-    for (auto& [id, l] : listeners)
-        if (l.onContactPostSolve) l.onContactPostSolve(contact);
-    return true;
+    if (!a || !b || a->world_ != this || b->world_ != this)
+        return false;
+    // Listeners may remove bodies or end the scene while answering: keep all three alive until done.
+    RefPtr<PhysicsWorld> keepWorld(this);
+    RefPtr<PhysicsBody> keepA(a), keepB(b);
+    touching_.insert(ordered(a, b));
+    if (!delegate)
+        return true;
+    PhysicsContact contact{a, b, this};
+    bool accepted = delegate->contactBegin(*this, contact);
+    if (accepted)
+        accepted = delegate->contactPreSolve(*this, contact);
+    if (accepted)
+        delegate->contactPostSolve(*this, contact);
+    return accepted;
+}
+
+void PhysicsWorld::separateContact(PhysicsBody* a, PhysicsBody* b) {
+    if (!a || !b || touching_.erase(ordered(a, b)) == 0)
+        return;
+    RefPtr<PhysicsWorld> keepWorld(this);
+    RefPtr<PhysicsBody> keepA(a), keepB(b);
+    PhysicsContact contact{a, b, this};
+    if (delegate)
+        delegate->contactSeparate(*this, contact);
+}
+
+bool PhysicsWorld::isTouching(PhysicsBody* a, PhysicsBody* b) const {
+    return touching_.contains(ordered(a, b));
+}
+
+void PhysicsWorld::setContactDelegate(PhysicsContactDelegate* d) {
+    delegate = d;
+}
+
+PhysicsContactDelegate* PhysicsWorld::contactDelegate() {
+    return delegate;
 }
 
 }  // namespace engine
