@@ -4,7 +4,8 @@
 //   auto* scene = engine::Scene::create();           // autoreleased: lives to the end of the frame...
 //   auto* sprite = engine::Sprite::create("home.png");
 //   scene->addChild(sprite, 1);                       // ...unless a parent keeps it
-//   sprite->runAction(engine::Sequence::create({engine::DelayTime::create(0.4), engine::CallFunc::create(f)}));
+//   sprite->runAction(engine::Sequence::create({engine::DelayTime::create(0.4f),
+//                                               engine::CallFunc::create(sprite, f)}));
 //   engine::Director::instance().runWithScene(scene);
 //   for (;;) engine::Director::instance().mainLoop(); // the host's frame loop
 //
@@ -13,6 +14,7 @@
 // What is drawn: sprite.h (pictures), animation.h (frame animations), progress_timer.h (bars and their
 // actions), particle.h (particle systems), plist.h (the property lists their files are written in).
 #include "engine/core/action.h"
+#include "engine/core/actions.h"
 #include "engine/core/animation.h"
 #include "engine/core/director.h"
 #include "engine/core/files.h"

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "engine/core/action.h"
+#include "engine/core/log.h"
 #include "engine/core/scene.h"
 #include "engine/core/texture.h"
 #include "engine/core/trace.h"
@@ -16,7 +17,8 @@ namespace engine {
 void NullRenderer::flush() {
     auto queued = std::move(queued_);
     queued_.clear();
-    for (auto& f : queued) f();
+    for (auto& f : queued)
+        f();
 }
 
 Director& Director::instance() {
@@ -38,11 +40,17 @@ void Director::setDesignResolutionSize(float width, float height) {
     setContentScaleFactor(getContentScaleFactor());
 }
 
-float Director::getScaleX() const { return designSize_.width > 0 ? frameSize_.width / designSize_.width : 1; }
-float Director::getScaleY() const { return designSize_.height > 0 ? frameSize_.height / designSize_.height : 1; }
+float Director::getScaleX() const {
+    return designSize_.width > 0 ? frameSize_.width / designSize_.width : 1;
+}
+float Director::getScaleY() const {
+    return designSize_.height > 0 ? frameSize_.height / designSize_.height : 1;
+}
 
 // Pictures are drawn at the vertical pixel density, as the engine's exact-fit view does.
-float Director::getContentScaleFactor() const { return 1.0f; }
+float Director::getContentScaleFactor() const {
+    return 1.0f;
+}
 
 Vec2 Director::convertToGL(const Vec2& viewPoint) const {
     return {viewPoint.x / getScaleX(), designSize_.height - viewPoint.y / getScaleY()};
@@ -53,19 +61,22 @@ Vec2 Director::convertToUI(const Vec2& glPoint) const {
 }
 
 std::string Director::sceneClassName(const Scene* scene) {
-    if (!scene) return {};
+    if (!scene)
+        return {};
     const Node* layer = scene->getChildrenCount() ? scene->getChildren().front() : scene;
     const char* mangled = typeid(*layer).name();
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
                                                      std::free);
     std::string name = status == 0 && demangled ? demangled.get() : mangled;
-    if (auto colon = name.rfind("::"); colon != std::string::npos) name = name.substr(colon + 2);
+    if (auto colon = name.rfind("::"); colon != std::string::npos)
+        name = name.substr(colon + 2);
     return name;
 }
 
 void Director::runWithScene(Scene* scene) {
-    if (!scene) return;
+    if (!scene)
+        return;
     Trace::emit("scene", {{"class", sceneClassName(scene)}, {"fade", 0.0}});
     scene->retain();
     if (running_) {
@@ -81,21 +92,30 @@ void Director::runWithScene(Scene* scene) {
 }
 
 void Director::replaceScene(Scene* scene, float fadeSeconds) {
-    if (!scene) return;
+    if (!scene)
+        return;
+    if (scene == running_ && !pending_) {
+        // Switching to itself would take the scene off the stage for good.
+        log("replaceScene: the scene is already running");
+        return;
+    }
     Trace::emit("scene", {{"class", sceneClassName(scene)}, {"fade", static_cast<double>(fadeSeconds)}});
     if (!running_) {
         runWithScene(scene);
         return;
     }
     scene->retain();
-    if (pending_) pending_->release();  // the later request wins
+    if (pending_)
+        pending_->release();  // the later request wins
     pending_ = scene;
     pendingFade_ = fadeSeconds;
 }
 
 void Director::startPendingSwitch() {
-    if (!pending_) return;
-    if (transitionScene_) finishTransition();
+    if (!pending_)
+        return;
+    if (transitionScene_)
+        finishTransition();
     Scene* incoming = pending_;
     pending_ = nullptr;
     Scene* outgoing = running_;
@@ -122,22 +142,29 @@ void Director::finishTransition() {
     outgoing->onExit();
     outgoing->cleanup();
     outgoing->release();
-    if (running_) running_->onEnterTransitionDidFinish();
+    if (running_)
+        running_->onEnterTransitionDidFinish();
     scheduler_.actions().startPending();
 }
 
 void Director::flushPending() {
-    for (int guard = 0; guard < 8 && pending_; ++guard) startPendingSwitch();
+    for (int guard = 0; guard < 8 && pending_; ++guard)
+        startPendingSwitch();
     scheduler_.actions().startPending();
 }
 
 void Director::mainLoop() {
-    if (stopped_ || ended_) return;
+    if (stopped_ || ended_)
+        return;
+    // What was asked for since the last frame (a touch handler's switch or actions) starts at the time it
+    // was asked, before the clock moves on.
+    flushPending();
     ++frames_;
     gameTime_ += interval_;
     if (transitionScene_) {
         transitionElapsed_ += interval_;
-        if (transitionElapsed_ >= transitionDuration_ - Action::kTimeEpsilon) finishTransition();
+        if (transitionElapsed_ >= transitionDuration_ - Action::kTimeEpsilon)
+            finishTransition();
     }
     scheduler_.update(interval_);
     flushPending();
@@ -159,7 +186,8 @@ void Director::drawScene() {
             darkness = static_cast<float>((1 - p) * 2);
         }
     }
-    if (shown) shown->visit(renderer, AffineTransform::identity());
+    if (shown)
+        shown->visit(renderer, AffineTransform::identity());
     if (darkness > 0) {
         if (!black_) {
             black_ = LayerColor::create({0, 0, 0, 255});
@@ -173,7 +201,8 @@ void Director::drawScene() {
 }
 
 void Director::reset() {
-    if (pending_) std::exchange(pending_, nullptr)->release();
+    if (pending_)
+        std::exchange(pending_, nullptr)->release();
     if (transitionScene_) {
         transitionScene_->onExit();
         transitionScene_->cleanup();
@@ -184,12 +213,19 @@ void Director::reset() {
         running_->cleanup();
         std::exchange(running_, nullptr)->release();
     }
+    // Actions, timers and updates of nodes that were never on stage, and tasks not yet run.
+    scheduler_.clear();
     ReleasePool::instance().drain();
     gameTime_ = 0;
     frames_ = 0;
     stopped_ = false;
     ended_ = false;
     interval_ = 1.0 / 30;
+    renderer_ = nullptr;
+    displayStats_ = false;
+    frameSize_ = {960, 640};
+    designSize_ = {960, 640};
+    setContentScaleFactor(getContentScaleFactor());
 }
 
 }  // namespace engine

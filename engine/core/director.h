@@ -1,9 +1,11 @@
 #pragma once
 // Director: runs scenes, owns the frame loop's clock, the scheduler and the view.
 //
-// The host calls mainLoop() once per frame. A frame: game time advances by the frame interval, the
-// scheduler runs (main-thread tasks, actions, timers, updates), a pending scene switch starts, the scene is
-// drawn, and the release pool drains. Game time is virtual: it advances only by frames, so the same inputs
+// The host calls mainLoop() once per frame. A frame: what was asked for since the last frame starts (a
+// scene switch, first steps of actions), game time advances by the frame interval, a fade in progress
+// advances (and ends: the old scene leaves), the scheduler runs (main-thread tasks, actions, timers,
+// updates), a scene switch asked for during the frame starts, the scene is drawn, and the release pool
+// drains. Game time is virtual: it advances only by frames, so the same inputs
 // give the same frames. stopAnimation() (background) freezes everything until startAnimation().
 //
 // Scene switches: runWithScene() shows the first scene at once (onEnter, then
@@ -11,8 +13,10 @@
 // handler or frame step returns: the new scene enters, the old one gets onExitTransitionDidStart; during the
 // first half of the fade the old scene is drawn darkening to black, during the second half the new one
 // brightens from black; at the end the old scene leaves (onExit, cleanup, released) and the new one gets
-// onEnterTransitionDidFinish. A fade of 0 switches within the same frame. No touch is dispatched while a
-// fade runs (isInTransition()).
+// onEnterTransitionDidFinish. Both scenes' actions run during the fade. A fade of d seconds asked for in
+// frame k ends at the start of the first frame whose time reaches d later (k + 15 for 0.5 s at 30 frames a
+// second). A fade of 0 switches within the same frame. Switching to the running scene is ignored. No touch is
+// dispatched while a fade runs (isInTransition()).
 //
 // The view: a design resolution stretched over the frame (window) size with exact fit, i.e. independent
 // horizontal and vertical factors. Touch points arrive in view (window pixel, origin top-left) coordinates
@@ -30,7 +34,7 @@ class Scene;
 class LayerColor;
 
 class Director {
-public:
+  public:
     static Director& instance();
 
     Scheduler& getScheduler() { return scheduler_; }
@@ -39,7 +43,7 @@ public:
     void setFrameSize(const Size& pixels);  // window size in pixels
     const Size& getFrameSize() const { return frameSize_; }
     void setDesignResolutionSize(float width, float height);  // exact fit
-    Size getWinSize() const { return designSize_; }            // in points
+    Size getWinSize() const { return designSize_; }           // in points
     Size getWinSizeInPixels() const { return frameSize_; }
     Size getVisibleSize() const { return designSize_; }
     Vec2 getVisibleOrigin() const { return {}; }
@@ -82,10 +86,11 @@ public:
     // Draws the running scene (and a fade in progress) with the current renderer.
     void drawScene();
 
-    // Back to the state of a new process (tests): no scene, time 0, empty scheduler and pool.
+    // Back to the state of a new process (tests): no scene, time 0, empty scheduler and pool, the default
+    // view and interval, no renderer.
     void reset();
 
-private:
+  private:
     Director();
     void startPendingSwitch();
     void finishTransition();

@@ -11,12 +11,16 @@
 namespace engine {
 namespace {
 uint64_t nextOrderOfArrival = 1;
-Scheduler& scheduler() { return Director::instance().getScheduler(); }
+Scheduler& scheduler() {
+    return Director::instance().getScheduler();
+}
 }  // namespace
 
 Node::Node() = default;
 
-Node* Node::create() { return makeRef<Node>(); }
+Node* Node::create() {
+    return makeRef<Node>();
+}
 
 Node::~Node() {
     // Stop what still refers to this node; children lose their parent.
@@ -27,12 +31,17 @@ Node::~Node() {
     }
 }
 
-void Node::addChild(Node* child) { addChild(child, child ? child->localZOrder_ : 0, child ? child->name_ : ""); }
+void Node::addChild(Node* child) {
+    addChild(child, child ? child->localZOrder_ : 0, child ? child->name_ : "");
+}
 
-void Node::addChild(Node* child, int localZOrder) { addChild(child, localZOrder, child ? child->name_ : ""); }
+void Node::addChild(Node* child, int localZOrder) {
+    addChild(child, localZOrder, child ? child->name_ : "");
+}
 
 void Node::addChild(Node* child, int localZOrder, const std::string& name) {
-    if (!child || child == this || child->parent_) return;
+    if (!child || child == this || child->parent_)
+        return;
     child->retain();
     child->parent_ = this;
     child->localZOrder_ = localZOrder;
@@ -44,14 +53,18 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name) {
     child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
     if (running_) {
         child->onEnter();
-        child->onEnterTransitionDidFinish();
+        // During the scene's entry fade the child gets this with the rest of the scene, at its end.
+        if (transitionFinished_)
+            child->onEnterTransitionDidFinish();
     }
 }
 
 void Node::sortChildren() const {
-    if (!childrenDirty_) return;
+    if (!childrenDirty_)
+        return;
     std::stable_sort(children_.begin(), children_.end(), [](const Node* a, const Node* b) {
-        if (a->localZOrder_ != b->localZOrder_) return a->localZOrder_ < b->localZOrder_;
+        if (a->localZOrder_ != b->localZOrder_)
+            return a->localZOrder_ < b->localZOrder_;
         return a->orderOfArrival_ < b->orderOfArrival_;
     });
     childrenDirty_ = false;
@@ -64,24 +77,28 @@ const std::vector<Node*>& Node::getChildren() const {
 
 Node* Node::getChildByName(const std::string& name) const {
     for (Node* child : getChildren())
-        if (child->name_ == name) return child;
+        if (child->name_ == name)
+            return child;
     return nullptr;
 }
 
 Node* Node::getChildByTag(int tag) const {
     for (Node* child : getChildren())
-        if (child->tag_ == tag) return child;
+        if (child->tag_ == tag)
+            return child;
     return nullptr;
 }
 
 void Node::setLocalZOrder(int z) {
     localZOrder_ = z;
-    if (parent_) parent_->childrenDirty_ = true;
+    if (parent_)
+        parent_->childrenDirty_ = true;
 }
 
 void Node::removeChild(Node* child, bool cleanup) {
     auto it = std::find(children_.begin(), children_.end(), child);
-    if (it == children_.end()) return;
+    if (it == children_.end())
+        return;
     // Kept alive until this call returns: the caller may be one of the child's own actions.
     RefPtr<Node> keep(child);
     children_.erase(it);
@@ -89,13 +106,15 @@ void Node::removeChild(Node* child, bool cleanup) {
         child->onExitTransitionDidStart();
         child->onExit();
     }
-    if (cleanup) child->cleanup();
+    if (cleanup)
+        child->cleanup();
     child->parent_ = nullptr;
     child->release();
 }
 
 void Node::removeFromParentAndCleanup(bool cleanup) {
-    if (parent_) parent_->removeChild(this, cleanup);
+    if (parent_)
+        parent_->removeChild(this, cleanup);
 }
 
 void Node::removeAllChildrenWithCleanup(bool cleanup) {
@@ -106,45 +125,59 @@ void Node::removeAllChildrenWithCleanup(bool cleanup) {
             child->onExitTransitionDidStart();
             child->onExit();
         }
-        if (cleanup) child->cleanup();
+        if (cleanup)
+            child->cleanup();
         child->parent_ = nullptr;
     }
-    for (Node* child : old) child->release();
+    for (Node* child : old)
+        child->release();
 }
 
 Scene* Node::getScene() const {
     const Node* top = this;
-    while (top->parent_) top = top->parent_;
+    while (top->parent_)
+        top = top->parent_;
     return dynamic_cast<Scene*>(const_cast<Node*>(top));
 }
 
 // --- geometry
 
-void Node::setPosition(const Vec2& p) { position_ = p; }
+void Node::setPosition(const Vec2& p) {
+    position_ = p;
+}
 
-void Node::setAnchorPoint(const Vec2& anchor) { anchorPoint_ = anchor; }
+void Node::setAnchorPoint(const Vec2& anchor) {
+    anchorPoint_ = anchor;
+}
 
 Vec2 Node::getAnchorPointInPoints() const {
     return {anchorPoint_.x * contentSize_.width, anchorPoint_.y * contentSize_.height};
 }
 
-void Node::setContentSize(const Size& size) { contentSize_ = size; }
+void Node::setContentSize(const Size& size) {
+    contentSize_ = size;
+}
 
-void Node::setIgnoreAnchorPointForPosition(bool ignore) { ignoreAnchor_ = ignore; }
+void Node::setIgnoreAnchorPointForPosition(bool ignore) {
+    ignoreAnchor_ = ignore;
+}
 
 void Node::setScaleXY(float sx, float sy) {
     scaleX_ = sx;
     scaleY_ = sy;
 }
 
-void Node::setRotation(float degrees) { rotation_ = degrees; }
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
 
 AffineTransform Node::getNodeToParentTransform() const {
     // translate(position) * rotate(-rotation) * scale * translate(-anchor)
     Vec2 anchor = ignoreAnchor_ ? Vec2{} : getAnchorPointInPoints();
     double radians = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
     float c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
-    if (rotation_ == 0) c = 1, s = 0;
+    if (rotation_ == 0)
+        c = 1, s = 0;
     AffineTransform t;
     t.a = c * scaleX_;
     t.b = s * scaleX_;
@@ -157,7 +190,8 @@ AffineTransform Node::getNodeToParentTransform() const {
 
 AffineTransform Node::getNodeToWorldTransform() const {
     AffineTransform t = getNodeToParentTransform();
-    for (const Node* p = parent_; p; p = p->parent_) t = p->getNodeToParentTransform() * t;
+    for (const Node* p = parent_; p; p = p->parent_)
+        t = p->getNodeToParentTransform() * t;
     return t;
 }
 
@@ -165,9 +199,13 @@ Rect Node::getBoundingBox() const {
     return getNodeToParentTransform().apply(Rect{0, 0, contentSize_.width, contentSize_.height});
 }
 
-Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
+Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
+    return getWorldToNodeTransform().apply(worldPoint);
+}
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return getNodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return getNodeToWorldTransform().apply(nodePoint);
+}
 
 Vec2 Node::convertToNodeSpaceAR(const Vec2& worldPoint) const {
     return convertToNodeSpace(worldPoint) - getAnchorPointInPoints();
@@ -186,7 +224,8 @@ void Node::setOpacity(uint8_t opacity) {
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity) {
     displayedOpacity_ = static_cast<uint8_t>(opacity_ * parentOpacity / 255);
-    for (Node* child : children_) child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
+    for (Node* child : children_)
+        child->updateDisplayedOpacity(cascadeOpacity_ ? displayedOpacity_ : 255);
 }
 
 void Node::setColor(const Color3B& color) {
@@ -195,9 +234,11 @@ void Node::setColor(const Color3B& color) {
 }
 
 void Node::updateDisplayedColor(const Color3B& parent) {
-    displayedColor_ = {static_cast<uint8_t>(color_.r * parent.r / 255), static_cast<uint8_t>(color_.g * parent.g / 255),
+    displayedColor_ = {static_cast<uint8_t>(color_.r * parent.r / 255),
+                       static_cast<uint8_t>(color_.g * parent.g / 255),
                        static_cast<uint8_t>(color_.b * parent.b / 255)};
-    for (Node* child : children_) child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
+    for (Node* child : children_)
+        child->updateDisplayedColor(cascadeColor_ ? displayedColor_ : Color3B::WHITE);
 }
 
 void Node::setCascadeOpacityEnabled(bool enabled) {
@@ -213,28 +254,47 @@ void Node::setCascadeColorEnabled(bool enabled) {
 // --- actions and schedules
 
 Action* Node::runAction(Action* action) {
-    if (!action) return nullptr;
+    if (!action)
+        return nullptr;
     scheduler().actions().addAction(action, this, !running_);
     return action;
 }
 
-void Node::stopAllActions() { scheduler().actions().removeAllActionsFromTarget(this); }
+void Node::stopAllActions() {
+    scheduler().actions().removeAllActionsFromTarget(this);
+}
 
-void Node::stopAction(Action* action) { scheduler().actions().removeAction(action); }
+void Node::stopAction(Action* action) {
+    scheduler().actions().removeAction(action);
+}
 
-void Node::stopActionByTag(int tag) { scheduler().actions().removeActionByTag(tag, this); }
+void Node::stopActionByTag(int tag) {
+    scheduler().actions().removeActionByTag(tag, this);
+}
 
-Action* Node::getActionByTag(int tag) const { return scheduler().actions().getActionByTag(tag, this); }
+Action* Node::getActionByTag(int tag) const {
+    return scheduler().actions().getActionByTag(tag, this);
+}
 
-size_t Node::getNumberOfRunningActions() const { return scheduler().actions().numberOfRunningActions(this); }
+size_t Node::getNumberOfRunningActions() const {
+    return scheduler().actions().numberOfRunningActions(this);
+}
 
-void Node::pause() { scheduler().pauseTarget(this); }
+void Node::pause() {
+    scheduler().pauseTarget(this);
+}
 
-void Node::resume() { scheduler().resumeTarget(this); }
+void Node::resume() {
+    scheduler().resumeTarget(this);
+}
 
-void Node::scheduleUpdate() { scheduler().scheduleUpdate(this); }
+void Node::scheduleUpdate() {
+    scheduler().scheduleUpdate(this);
+}
 
-void Node::unscheduleUpdate() { scheduler().unscheduleUpdate(this); }
+void Node::unscheduleUpdate() {
+    scheduler().unscheduleUpdate(this);
+}
 
 void Node::schedule(std::function<void(float)> callback, float interval, const std::string& key) {
     schedule(std::move(callback), interval, UINT32_MAX, 0, key);
@@ -249,31 +309,40 @@ void Node::scheduleOnce(std::function<void(float)> callback, float delay, const 
     scheduler().schedule(this, key, std::move(callback), 0, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { scheduler().unschedule(this, key); }
+void Node::unschedule(const std::string& key) {
+    scheduler().unschedule(this, key);
+}
 
-void Node::unscheduleAllCallbacks() { scheduler().unscheduleAll(this); }
+void Node::unscheduleAllCallbacks() {
+    scheduler().unscheduleAll(this);
+}
 
 // --- life on stage
 
 void Node::onEnter() {
+    transitionFinished_ = false;
     running_ = true;
     // Children may be added or removed by a child's hook: walk a retained copy.
     std::vector<RefPtr<Node>> copy(getChildren().begin(), getChildren().end());
     for (auto& child : copy)
-        if (child->parent_ == this) child->onEnter();
+        if (child->parent_ == this)
+            child->onEnter();
     resume();
 }
 
 void Node::onEnterTransitionDidFinish() {
+    transitionFinished_ = true;
     std::vector<RefPtr<Node>> copy(getChildren().begin(), getChildren().end());
     for (auto& child : copy)
-        if (child->parent_ == this) child->onEnterTransitionDidFinish();
+        if (child->parent_ == this)
+            child->onEnterTransitionDidFinish();
 }
 
 void Node::onExitTransitionDidStart() {
     std::vector<RefPtr<Node>> copy(getChildren().begin(), getChildren().end());
     for (auto& child : copy)
-        if (child->parent_ == this) child->onExitTransitionDidStart();
+        if (child->parent_ == this)
+            child->onExitTransitionDidStart();
 }
 
 void Node::onExit() {
@@ -281,26 +350,31 @@ void Node::onExit() {
     running_ = false;
     std::vector<RefPtr<Node>> copy(getChildren().begin(), getChildren().end());
     for (auto& child : copy)
-        if (child->parent_ == this) child->onExit();
+        if (child->parent_ == this)
+            child->onExit();
 }
 
 void Node::cleanup() {
     stopAllActions();
     scheduler().unscheduleAll(this);
     std::vector<RefPtr<Node>> copy(children_.begin(), children_.end());
-    for (auto& child : copy) child->cleanup();
+    for (auto& child : copy)
+        child->cleanup();
 }
 
 // --- drawing
 
 void Node::visit(Renderer& renderer, const AffineTransform& parentTransform) {
-    if (!visible_) return;
+    if (!visible_)
+        return;
     AffineTransform world = parentTransform * getNodeToParentTransform();
     const auto& children = getChildren();
     size_t i = 0;
-    for (; i < children.size() && children[i]->localZOrder_ < 0; ++i) children[i]->visit(renderer, world);
+    for (; i < children.size() && children[i]->localZOrder_ < 0; ++i)
+        children[i]->visit(renderer, world);
     draw(renderer, world);
-    for (; i < children.size(); ++i) children[i]->visit(renderer, world);
+    for (; i < children.size(); ++i)
+        children[i]->visit(renderer, world);
 }
 
 }  // namespace engine

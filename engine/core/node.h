@@ -15,7 +15,8 @@
 // Life on stage, the hook order (every scene class may override these; call the base):
 //   init()                      built
 //   onEnter()                   entered the stage (parents before children); paused actions start
-//   onEnterTransitionDidFinish()  the scene's entry fade has ended (right after onEnter for a first scene)
+//   onEnterTransitionDidFinish()  the scene's entry fade has ended (right after onEnter for a first scene;
+//                               a node added during the fade gets it when the fade ends, once)
 //   onExitTransitionDidStart()  a fade away from this scene has begun
 //   onExit()                    left the stage (children before parents); actions pause
 // Actions run on a node that is not on stage wait and start when it enters.
@@ -34,7 +35,7 @@ class Action;
 class Scene;
 
 class Node : public Ref {
-public:
+  public:
     static Node* create();
     virtual bool init() { return true; }
     ~Node() override;
@@ -128,7 +129,7 @@ public:
     void stopActionByTag(int tag);
     Action* getActionByTag(int tag) const;
     size_t getNumberOfRunningActions() const;
-    void pause();   // actions and schedules of this node only
+    void pause();  // actions and schedules of this node only
     void resume();
 
     // --- per-frame updates
@@ -136,7 +137,8 @@ public:
     void unscheduleUpdate();
     virtual void update(float) {}
     // A repeating callback: every `interval` seconds (0 = each frame), `repeat` extra times after the first
-    // (UINT32_MAX = for ever), first after `delay`. Keyed per node.
+    // (UINT32_MAX = for ever), first after `delay` (after one interval when the delay is 0). Keyed per node;
+    // scheduling a key again replaces the timer.
     void schedule(std::function<void(float)> callback, float interval, const std::string& key);
     void schedule(std::function<void(float)> callback, float interval, uint32_t repeat, float delay,
                   const std::string& key);
@@ -166,7 +168,7 @@ public:
 
     Node();  // public for makeRef; use create()
 
-protected:
+  protected:
     virtual void updateDisplayedOpacity(uint8_t parentOpacity);
     virtual void updateDisplayedColor(const Color3B& parentColor);
     void setScaleXY(float sx, float sy);
@@ -194,6 +196,7 @@ protected:
     bool cascadeOpacity_ = true, cascadeColor_ = true;
 
     bool running_ = false;
+    bool transitionFinished_ = false;  // onEnterTransitionDidFinish came since the last onEnter
     RefPtr<ProgramState> programState_;
     void* userData_ = nullptr;
 };
