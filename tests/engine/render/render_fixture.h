@@ -26,6 +26,20 @@ inline Quad rectQuad(const Rect& r, Color4B colour) {
     return q;
 }
 
+// One quad as a command (the quad must outlive the frame's flush).
+inline QuadCommand commandFor(const Quad& quad, Texture2D* texture = nullptr, float z = 0,
+                              BlendFunc blend = BlendFunc::premultipliedAlpha(),
+                              ProgramState* program = nullptr) {
+    QuadCommand c;
+    c.globalZ = z;
+    c.texture = texture;
+    c.program = program;
+    c.blend = blend;
+    c.quads = &quad;
+    c.count = 1;
+    return c;
+}
+
 // A node drawing one rectangle (in its own space) with a texture, colour, blend and global z.
 class QuadNode : public Node {
   public:
@@ -66,8 +80,13 @@ inline Image makeImage(int width, int height, const std::vector<Color4B>& pixels
     Image image;
     image.width = width;
     image.height = height;
-    for (const Color4B& c : pixels)
-        image.rgba.insert(image.rgba.end(), {c.r, c.g, c.b, c.a});
+    image.rgba.resize(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        image.rgba[i * 4] = pixels[i].r;
+        image.rgba[i * 4 + 1] = pixels[i].g;
+        image.rgba[i * 4 + 2] = pixels[i].b;
+        image.rgba[i * 4 + 3] = pixels[i].a;
+    }
     return image;
 }
 

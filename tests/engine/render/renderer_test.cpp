@@ -7,18 +7,6 @@
 namespace render_test {
 namespace {
 
-QuadCommand commandFor(const Quad& quad, Texture2D* texture = nullptr, float z = 0,
-                       BlendFunc blend = BlendFunc::premultipliedAlpha(), ProgramState* program = nullptr) {
-    QuadCommand c;
-    c.globalZ = z;
-    c.texture = texture;
-    c.program = program;
-    c.blend = blend;
-    c.quads = &quad;
-    c.count = 1;
-    return c;
-}
-
 Texture2D* solidTexture(Color4B colour, int size = 4) {
     return Texture2D::createWithImage(makeImage(size, size, std::vector<Color4B>(size * size, colour)));
 }
