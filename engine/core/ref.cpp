@@ -22,6 +22,10 @@ Ref* Ref::autorelease() {
     return this;
 }
 
+void WeakFlag::release() {
+    if (--references_ == 0) delete this;
+}
+
 WeakFlag* WeakFlag::of(Ref* object) {
     if (!object->weak_) object->weak_ = new WeakFlag(object);
     object->weak_->retain();

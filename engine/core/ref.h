@@ -42,9 +42,7 @@ public:
     bool alive() const { return object_ != nullptr; }
     Ref* object() const { return object_; }
     void retain() { ++references_; }
-    void release() {
-        if (--references_ == 0) delete this;
-    }
+    void release();  // out of line: deletes itself with the last reference
 
 private:
     friend class Ref;
