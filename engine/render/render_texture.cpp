@@ -6,6 +6,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/sprite.h"
 #include "engine/render/gl_renderer.h"
 
 namespace engine {
@@ -92,6 +93,12 @@ void RenderTexture::renderNode(Node* node) {
     if (!renderer || !node)
         return;
     node->visit(*renderer, AffineTransform::identity());
+}
+
+Sprite* RenderTexture::getSprite() {
+    if (!sprite_)
+        sprite_ = Sprite::createWithTexture(texture_.get());
+    return sprite_.get();
 }
 
 Image RenderTexture::newImage() {

@@ -30,6 +30,7 @@ namespace engine {
 
 class GLRenderer;
 class Node;
+class Sprite;
 
 class RenderTexture : public Ref {
   public:
@@ -47,6 +48,8 @@ class RenderTexture : public Ref {
     void renderNode(Node* node);
 
     Texture2D* getTexture() const { return texture_.get(); }
+    // A sprite showing the picture upright (made on first call and kept; add it to a parent to show it).
+    Sprite* getSprite();
     Size getSizeInPoints() const { return sizeInPoints_; }
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
@@ -60,6 +63,7 @@ class RenderTexture : public Ref {
 
   private:
     RefPtr<Texture2D> texture_;
+    RefPtr<Sprite> sprite_;
     Size sizeInPoints_;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     unsigned framebuffer_ = 0;

@@ -37,18 +37,31 @@ TEST_F(RenderTextureTest, DrawsNodesInWorldCoordinatesAndLeavesTheFrameAlone) {
     EXPECT_TRUE(near(framePixel(510, 515), kBlack));
 }
 
-TEST_F(RenderTextureTest, ItsTextureDrawsUprightOnTheFrame) {
+TEST_F(RenderTextureTest, ItsSpriteAndTextureDrawUprightOnTheFrame) {
     RefPtr<RenderTexture> target = RenderTexture::create(100, 80);
     Quad red = rectQuad({0, 60, 100, 20}, kRed);  // a band along the top edge
     renderer->beginFrame();
     target->beginWithClear(0, 0, 1, 1);
     renderer->addQuads(commandFor(red));
     target->end();
-    Quad shown = rectQuad({500, 300, 100, 80}, kWhite);
+    renderer->endFrame();
+
+    Sprite* sprite = target->getSprite();
+    ASSERT_TRUE(sprite);
+    EXPECT_EQ(sprite->getContentSize(), (Size{100, 80}));
+    sprite->setPosition(550, 340);  // centred: covers (500, 300) to (600, 380)
+    Scene* scene = Scene::create();
+    scene->addChild(sprite);
+    Quad shown = rectQuad({700, 300, 100, 80}, kWhite);
+    Director::instance().runWithScene(scene);
+    renderer->beginFrame();
+    scene->visit(*renderer, AffineTransform::identity());
     renderer->addQuads(commandFor(shown, target->getTexture()));
     renderer->endFrame();
-    EXPECT_TRUE(near(framePixel(550, 370), kRed));
-    EXPECT_TRUE(near(framePixel(550, 320), kBlue));
+    for (int x : {550, 750}) {
+        EXPECT_TRUE(near(framePixel(x, 370), kRed)) << x;
+        EXPECT_TRUE(near(framePixel(x, 320), kBlue)) << x;
+    }
 }
 
 TEST_F(RenderTextureTest, KeepsItsPictureWithoutAClearAndSortsItsOwnCommands) {

@@ -40,6 +40,28 @@ TEST_F(RenderTest, TextureTopRowIsDrawnAtTheTop) {
     EXPECT_TRUE(near(pixelOf(frame, 150, 640 - 1 - 50), kWhite));
 }
 
+TEST_F(RenderTest, SpriteFromAPictureFileLandsWhereItIsPlaced) {
+    TemporaryFolder folder("sprite");
+    // 4 x 2 pixels: top row red, bottom row blue.
+    Image picture = makeImage(4, 2, {kRed, kRed, kRed, kRed, kBlue, kBlue, kBlue, kBlue});
+    ASSERT_TRUE(encodePngFile(picture, folder.path() + "band.png"));
+    Sprite* sprite = Sprite::create(folder.path() + "band.png");
+    ASSERT_EQ(sprite->getContentSize(), (Size{4, 2}));
+    sprite->setScale(25);  // 100 x 50 points around its centre
+    sprite->setPosition(300, 200);
+    Scene* scene = Scene::create();
+    scene->addChild(sprite);
+    Director::instance().runWithScene(scene);
+    Director::instance().mainLoop();
+    EXPECT_TRUE(near(framePixel(260, 215), kRed));
+    EXPECT_TRUE(near(framePixel(340, 185), kBlue));
+    EXPECT_TRUE(near(framePixel(300, 226), kBlack));
+    EXPECT_TRUE(near(framePixel(249, 200), kBlack));
+    EXPECT_TRUE(near(framePixel(351, 200), kBlack));
+    EXPECT_EQ(renderer->drawCalls(), 1);
+    TextureCache::instance().removeAllTextures();
+}
+
 TEST_F(RenderTest, TexturesArePremultipliedAndTintedByTheVertexColour) {
     // Straight half-transparent white over black; the vertex colour keeps only green at full opacity.
     Image image = makeImage(1, 1, {{255, 255, 255, 128}});
