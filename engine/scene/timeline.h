@@ -4,6 +4,7 @@
 // Who keeps it alive: like every action, the node's action manager while it runs on the node (it never
 // finishes by itself, so that is until the node's actions are stopped or the node is cleaned up). Game
 // classes keep a plain pointer, or a RefPtr when they must outlive a stopAllActions on the node.
+// A timeline runs on one node at a time: make one per node (they share the parsed file).
 //
 // Frames: the play head moves at the file's fps (60) times the time speed, driven by the action steps the
 // director gives, so a 1/30 s game frame moves it 2 frames at speed 1. Fractions carry over between steps.
