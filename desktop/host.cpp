@@ -15,6 +15,7 @@
 #include "engine/platform.h"
 #include "engine/storage.h"
 #include "game_entry.h"
+#include "shell/app_delegate.h"
 
 namespace desktop {
 namespace fs = std::filesystem;

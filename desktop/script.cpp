@@ -54,7 +54,8 @@ std::optional<std::vector<ScriptCommand>> parseScript(const std::string& text, c
         std::istringstream words(rest);
         std::vector<std::string> args;
         for (std::string w; words >> w;) args.push_back(w);
-        ScriptCommand c{Kind::Quit};
+        ScriptCommand c;
+        c.kind = Kind::Quit;
         c.line = lineNumber;
         auto fail = [&](const std::string& why) {
             error = fileName + ":" + std::to_string(lineNumber) + ": " + why + ": " + line;

@@ -14,7 +14,7 @@ namespace desktop {
 
 struct ScriptCommand {
     enum class Kind { Wait, Tap, Down, Move, Up, Drag, Rub, Back, Java, Background, Foreground, Screenshot, Dump, Quit };
-    Kind kind;
+    Kind kind = Kind::Quit;
     int line = 0;
     double seconds = 0;            // wait
     std::string target, target2;   // tap/down/move/dump: target; drag: from, to; rub: target
