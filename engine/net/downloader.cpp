@@ -180,12 +180,12 @@ Downloader::~Downloader() {
     link_->open = false;
     for (size_t i = 0; i < pendingBatches_; ++i)
         net::detail::transferEnded();
-    net::detail::TransferWorker::shared().wake();
+    net::detail::TransferWorker::wakeShared();
 }
 
 void Downloader::setConnectionTimeout(double seconds) {
     link_->connectTimeoutMs = net::detail::toMilliseconds(seconds);
-    net::detail::TransferWorker::shared().wake();
+    net::detail::TransferWorker::wakeShared();
 }
 
 double Downloader::getConnectionTimeout() const {

@@ -62,12 +62,12 @@ HttpClient::~HttpClient() {
     for (size_t i = 0; i < pending_.size(); ++i)
         net::detail::transferEnded();
     pending_.clear();
-    net::detail::TransferWorker::shared().wake();
+    net::detail::TransferWorker::wakeShared();
 }
 
 void HttpClient::setTimeoutForConnect(double seconds) {
     link_->connectTimeoutMs = net::detail::toMilliseconds(seconds);
-    net::detail::TransferWorker::shared().wake();
+    net::detail::TransferWorker::wakeShared();
 }
 
 double HttpClient::getTimeoutForConnect() const {

@@ -96,9 +96,19 @@ struct TransferWorker::Transfer {
     }
 };
 
+namespace {
+std::atomic<TransferWorker*> sharedWorker{nullptr};
+}
+
 TransferWorker& TransferWorker::shared() {
     static TransferWorker worker;
+    sharedWorker = &worker;
     return worker;
+}
+
+void TransferWorker::wakeShared() {
+    if (TransferWorker* worker = sharedWorker)
+        worker->wake();
 }
 
 TransferWorker::TransferWorker() {
@@ -111,6 +121,8 @@ TransferWorker::TransferWorker() {
 }
 
 TransferWorker::~TransferWorker() {
+    if (sharedWorker == this)
+        sharedWorker = nullptr;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

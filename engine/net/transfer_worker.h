@@ -59,6 +59,8 @@ class TransferWorker {
     void submit(TransferJob job);
     // Makes the worker look at closed owners now rather than at its next periodic check.
     void wake();
+    // The same for owners that may outlive the shared worker at exit: does nothing once it is gone.
+    static void wakeShared();
 
   private:
     struct Transfer;
