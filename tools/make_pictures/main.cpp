@@ -1,6 +1,6 @@
 // make_pictures: writes the placeholder pictures of the asset pack from a manifest.
 //
-//   make_pictures MANIFEST OUT_DIR
+//   make_pictures OUT_DIR MANIFEST...
 //
 // One picture a line: PATH WxH #RRGGBB[AA] SHAPE [LABEL...]
 //   SHAPE: rect | roundrect | circle | frame (a hollow border) | dot (a soft round spot, for particles)
@@ -110,19 +110,15 @@ std::string replaceAll(std::string text, const std::string& from, const std::str
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_pictures MANIFEST OUT_DIR\n");
-        return 2;
-    }
-    std::ifstream manifest(argv[1]);
+int makeFromManifest(const char* manifestPath, const std::filesystem::path& outDir, int& made) {
+    std::ifstream manifest(manifestPath);
     if (!manifest) {
-        std::fprintf(stderr, "make_pictures: cannot read %s\n", argv[1]);
+        std::fprintf(stderr, "make_pictures: cannot read %s\n", manifestPath);
         return 1;
     }
-    std::filesystem::path outDir = argv[2];
+    const char* argv1 = manifestPath;
     std::string line;
-    int lineNumber = 0, made = 0;
+    int lineNumber = 0;
     while (std::getline(manifest, line)) {
         ++lineNumber;
         if (line.empty() || line[0] == '#') continue;
@@ -134,7 +130,7 @@ int main(int argc, char** argv) {
         std::istringstream sizeWords(size);
         if (!(sizeWords >> spec.width >> x >> spec.height) || spec.width <= 0 || spec.height <= 0 ||
             !parseColour(colour, spec)) {
-            std::fprintf(stderr, "make_pictures: %s:%d: bad size or colour\n", argv[1], lineNumber);
+            std::fprintf(stderr, "make_pictures: %s:%d: bad size or colour\n", argv1, lineNumber);
             return 1;
         }
         std::getline(words >> std::ws, spec.label);
@@ -153,6 +149,18 @@ int main(int argc, char** argv) {
             ++made;
         }
     }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_pictures OUT_DIR MANIFEST...\n");
+        return 2;
+    }
+    std::filesystem::path outDir = argv[1];
+    int made = 0;
+    for (int i = 2; i < argc; ++i)
+        if (int status = makeFromManifest(argv[i], outDir, made)) return status;
     std::printf("make_pictures: %d pictures in %s\n", made, outDir.string().c_str());
     return 0;
 }
