@@ -153,6 +153,11 @@ void ActionTimeline::gotoFrameAndPlay(int startFrame, int endFrame, bool loop) {
     jumpTo(startFrame_);
 }
 
+void ActionTimeline::stop() {
+    ++stops_;
+    Action::stop();
+}
+
 void ActionTimeline::pause() {
     playing_ = false;
 }
@@ -177,6 +182,9 @@ void ActionTimeline::jumpTo(int frame) {
 }
 
 void ActionTimeline::applyFrame(bool everyTrack) {
+    Node* target = target_;
+    if (!target)
+        return;
     const auto& tracks = data_->timeline.tracks;
     for (size_t i = 0; i < tracks.size(); ++i) {
         const Track& track = tracks[i];
@@ -191,7 +199,7 @@ void ActionTimeline::applyFrame(bool everyTrack) {
         if (!everyTrack && !tweening && appliedKey_[i] == key)
             continue;
         appliedKey_[i] = key;
-        Node* node = resolve(target_, track);
+        Node* node = resolve(target, track);
         if (!node)
             continue;
         if (tweening) {
@@ -274,12 +282,13 @@ void ActionTimeline::step(double dt) {
             applyFrame(false);
     }
     unsigned jumps = jumps_;
+    unsigned stops = stops_;
     for (const FrameEvent& event : events) {
         if (!frameEventCallback_)
             break;
         auto callback = frameEventCallback_;  // the callback may replace itself
         callback(event);
-        if (jumps_ != jumps || !target_)
+        if (jumps_ != jumps || stops_ != stops)
             return;
     }
     if (ended && lastFrameCallback_) {

@@ -71,8 +71,7 @@ class ActionTimeline : public Action {
     // Freeze where it is; resume() goes on from there (not after a non-looping animation has ended).
     void pause();
     void resume();
-    // Freezes where it is, like pause(). (Action::stop() is the action manager's detach hook; game code
-    // calls this one.)
+    // Freezes where it is, like pause(); play() or a goto starts it again.
     void stopAnimation() { pause(); }
     bool isPlaying() const { return playing_; }
     bool isLooping() const { return loop_; }
@@ -106,6 +105,10 @@ class ActionTimeline : public Action {
     ActionTimeline() = default;
 
   private:
+    // The action manager's detach hook (the node's actions were stopped). Private so that game code,
+    // meaning "freeze", calls stopAnimation() instead: detaching a running timeline by hand would leave
+    // it registered without a node.
+    void stop() override;
     void jumpTo(int frame);
     void applyFrame(bool everyTrack);
     void collectEvents(int frame, std::vector<FrameEvent>& out) const;
@@ -123,7 +126,8 @@ class ActionTimeline : public Action {
     bool eventsAtCurrent_ = false;  // the frame play started on still has to fire its events
     float speed_ = 1;
     double frameClock_ = 0;  // frames owed to the play head, below one
-    unsigned jumps_ = 0;     // lets a step notice that a callback played or jumped
+    unsigned jumps_ = 0;     // lets a step notice that a callback played or jumped...
+    unsigned stops_ = 0;     // ...or stopped it
     std::string animationName_;
     std::vector<std::pair<std::string, bool>> pendingTraces_;  // plays not traced yet: no node so far
     std::function<void()> lastFrameCallback_;

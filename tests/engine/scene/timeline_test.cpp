@@ -223,6 +223,29 @@ TEST_F(TimelineTest, GotoFrameAndPlayRunsToTheEndOfTheTimeline) {
     EXPECT_THAT(seen, ElementsAre(40, 39, 38));
 }
 
+// Game code freezes with stopAnimation(); the action manager's detach hook is out of its reach.
+template <class T>
+concept DetachableByHand = requires(T& action) {
+    action.stop();
+};
+static_assert(!DetachableByHand<engine::ActionTimeline>);
+static_assert(DetachableByHand<engine::Action>);
+
+TEST_F(TimelineTest, RunsOnAfterItsNodesActionsWereStoppedAndItIsRunAgain) {
+    engine::RefPtr<engine::ActionTimeline> timeline(handWithTimeline());
+    timeline->play("slide", true);
+    frames(2);
+    hand->stopAllActions();
+    EXPECT_EQ(timeline->getTarget(), nullptr);
+    frames(2);
+    EXPECT_EQ(timeline->getCurrentFrame(), 4);
+    hand->runAction(timeline.get());
+    settle();
+    frames(1);
+    EXPECT_EQ(timeline->getCurrentFrame(), 6);
+    EXPECT_FLOAT_EQ(hand->getPositionX(), 60);
+}
+
 TEST_F(TimelineTest, TimeSpeedScalesThePaceAndCarriesFractions) {
     auto* timeline = handWithTimeline();
     timeline->play("slide", false);
