@@ -110,6 +110,14 @@ TEST_F(HttpClientTest, ACutBodyIsAFailureWithNothingHandedOver) {
     EXPECT_FALSE(got.error.empty());
 }
 
+TEST_F(HttpClientTest, AnHttpsPeerWhoseCertificateNobodySignedIsRefused) {
+    nettest::SelfSignedHttpsServer server;
+    Received got = fetch(server.url("/hello"));
+    EXPECT_FALSE(got.succeeded);
+    EXPECT_TRUE(got.body.empty());
+    EXPECT_NE(got.error.find("certificate"), std::string::npos) << got.error;
+}
+
 TEST_F(HttpClientTest, CompletionRunsOnTheMainThreadInALaterFrameNeverInsideSend) {
     nettest::LocalHttpServer server;
     std::vector<engine::TraceEvent> traced;

@@ -117,6 +117,44 @@ std::string LocalHttpServer::pictureBytes(size_t size) {
     return bytes;
 }
 
+// --- SelfSignedHttpsServer
+
+SelfSignedHttpsServer::SelfSignedHttpsServer() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* certificate = X509_new();
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate), 1);
+    X509_gmtime_adj(X509_getm_notBefore(certificate), 0);
+    X509_gmtime_adj(X509_getm_notAfter(certificate), 3600);
+    X509_set_pubkey(certificate, key);
+    X509_NAME* name = X509_get_subject_name(certificate);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
+    X509_set_issuer_name(certificate, name);
+    X509_sign(certificate, key, EVP_sha256());
+    server_ = std::make_unique<httplib::SSLServer>(certificate, key);  // the server keeps its own references
+    X509_free(certificate);
+    EVP_PKEY_free(key);
+    server_->Get("/hello", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content("hello world", "text/plain");
+    });
+    server_->set_keep_alive_max_count(1);
+    port_ = server_->bind_to_any_port("127.0.0.1");
+    if (port_ <= 0)
+        throw std::runtime_error("cannot bind the test HTTPS server to 127.0.0.1");
+    thread_ = std::thread([this] { server_->listen_after_bind(); });
+    while (!server_->is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+SelfSignedHttpsServer::~SelfSignedHttpsServer() {
+    server_->stop();
+    thread_.join();
+}
+
+std::string SelfSignedHttpsServer::url(const std::string& path) const {
+    return "https://127.0.0.1:" + std::to_string(port_) + path;
+}
+
 // --- SilentListener
 
 SilentListener::SilentListener() {

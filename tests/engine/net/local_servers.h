@@ -4,12 +4,14 @@
 //   SilentListener:  accepts connections (the kernel completes the handshake) and never answers.
 //   FullBacklog:     a listener whose accept queue is full, so a new connection never completes.
 //   ResettingServer: answers 200 with a Content-Length larger than what it sends, then resets.
+//   SelfSignedHttpsServer: HTTPS with a certificate no authority signed.
 //   closedPort():    a port nothing listens on (connection refused).
 #include <httplib.h>
 
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,6 +36,18 @@ class LocalHttpServer {
     std::thread thread_;
     int port_ = 0;
     std::atomic<bool> released_{false};
+};
+
+class SelfSignedHttpsServer {
+  public:
+    SelfSignedHttpsServer();
+    ~SelfSignedHttpsServer();
+    std::string url(const std::string& path) const;
+
+  private:
+    std::unique_ptr<httplib::SSLServer> server_;
+    std::thread thread_;
+    int port_ = 0;
 };
 
 class SilentListener {
