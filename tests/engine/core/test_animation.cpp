@@ -1,4 +1,5 @@
 #include "drawables_fixture.h"
+#include "engine/core/actions.h"
 
 namespace {
 
@@ -59,6 +60,14 @@ TEST_F(AnimationTest, FollowsTheOrderOfTheListAndItsLoops) {
     EXPECT_NEAR(reversed->getDuration(), 0.6, 1e-6);
     EXPECT_EQ(run(Animate::create(reversed), 19),
               (std::vector<int>{2, 2, 2, 1, 1, 1, 0, 0, 0, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0}));
+}
+
+// The frame animation of the game's toolkit: the list played once, the whole repeated n times.
+TEST_F(AnimationTest, RepeatsAsAWholeInsideARepeat) {
+    Animation* animation = Animation::create(frameFiles({2, 1, 0}), 0.1f);
+    EXPECT_EQ(run(engine::Repeat::create(Animate::create(animation), 2), 19),
+              (std::vector<int>{2, 2, 2, 1, 1, 1, 0, 0, 0, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(sprite->getNumberOfRunningActions(), 0u);
 }
 
 TEST_F(AnimationTest, AMissingFrameIsSkippedWithOneLogLineAndKeepsItsTime) {
