@@ -40,7 +40,7 @@ class Event {
     // No listener after the current one hears this event.
     void stopPropagation() { stopped_ = true; }
     bool isStopped() const { return stopped_; }
-    // The node of the listener being called; null for a fixed-priority listener.
+    // The node of the listener being called (the owner of a fixed-priority one; null without one).
     Node* getCurrentTarget() const { return currentTarget_; }
 
   private:

@@ -95,12 +95,12 @@ void EventDispatcher::addEventListenerWithSceneGraphPriority(EventListener* list
     add(listener, node, 0);
 }
 
-void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority) {
+void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner) {
     if (priority == 0) {
         log("EventDispatcher: fixed priority 0 is the scene graph's; listener ignored");
         return;
     }
-    add(listener, nullptr, priority);
+    add(listener, owner, priority);
 }
 
 void EventDispatcher::add(EventListener* listener, Node* node, int priority) {
@@ -116,12 +116,14 @@ void EventDispatcher::add(EventListener* listener, Node* node, int priority) {
     listener->registration_ = nextRegistration_++;
     listener->fixedPriority_ = priority;
     listener->node_ = node;
+    listener->hasNode_ = node != nullptr;
     listeners_.push_back(listener);
 }
 
 void EventDispatcher::unregister(EventListener* listener) {
     listener->registration_ = 0;
     listener->node_ = nullptr;
+    listener->hasNode_ = false;
     listener->fixedPriority_ = 0;
 }
 
@@ -143,8 +145,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node, bool recursive) 
     std::vector<RefPtr<EventListener>> kept, dropped;
     for (auto& listener : listeners_) {
         Node* target = listener->node_.get();
-        bool match = listener->fixedPriority_ == 0 && target &&
-                     (target == node || (recursive && isInSubtree(node, target)));
+        bool match = target && (target == node || (recursive && isInSubtree(node, target)));
         (match ? dropped : kept).push_back(listener);
     }
     listeners_.swap(kept);
@@ -177,7 +178,7 @@ void EventDispatcher::pruneDeadNodes() {
     // A scene-graph listener whose node is destroyed goes with it.
     std::vector<RefPtr<EventListener>> dropped;
     std::erase_if(listeners_, [&dropped](const RefPtr<EventListener>& listener) {
-        if (listener->fixedPriority_ != 0 || listener->node_)
+        if (!listener->hasNode_ || listener->node_)
             return false;
         dropped.push_back(listener);
         return true;
@@ -244,9 +245,9 @@ bool EventDispatcher::canHear(const Target& target, Scene* stage, bool mustBeRun
     EventListener* listener = target.listener.get();
     if (listener->registration_ != target.registration || !listener->enabled_)
         return false;
-    if (listener->fixedPriority_ != 0)
-        return true;
     Node* node = listener->node_.get();
+    if (listener->fixedPriority_ != 0)
+        return !listener->hasNode_ || node;
     return node && stage && (!mustBeRunning || node->isRunning()) && node->getScene() == stage;
 }
 

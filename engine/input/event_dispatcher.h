@@ -46,9 +46,11 @@ class EventDispatcher {
     // --- registration (each logs and does nothing for a null listener, a null node, a fixed priority of 0
     // or a listener already registered)
     void addEventListenerWithSceneGraphPriority(EventListener* listener, Node* node);
-    void addEventListenerWithFixedPriority(EventListener* listener, int priority);
+    // With an owner, the listener is dropped when the owner is destroyed (it still hears events while the
+    // owner is off stage); without one it stays until removed, so remove it before what its callbacks use.
+    void addEventListenerWithFixedPriority(EventListener* listener, int priority, Node* owner = nullptr);
     void removeEventListener(EventListener* listener);
-    // The listeners registered on the node (and, when recursive, on its descendants).
+    // The listeners registered on the node or owned by it (and, when recursive, by its descendants).
     void removeEventListenersForTarget(Node* node, bool recursive = false);
     void removeEventListenersForType(EventListener::Type type);
     void removeAllEventListeners();

@@ -29,8 +29,8 @@ class EventListener : public Ref {
     void setEnabled(bool enabled) { enabled_ = enabled; }
     bool isEnabled() const { return enabled_; }
     bool isRegistered() const { return registration_ != 0; }
-    // The node of a scene-graph registration; null for a fixed priority, when unregistered, or once the
-    // node is gone.
+    // The node of a scene-graph registration, or the owner of a fixed-priority one; null without one, when
+    // unregistered, or once the node is gone.
     Node* getAssociatedNode() const;
     bool hasSceneGraphPriority() const { return isRegistered() && fixedPriority_ == 0; }
     int getFixedPriority() const { return fixedPriority_; }  // 0 for scene-graph priority
@@ -44,6 +44,7 @@ class EventListener : public Ref {
     bool enabled_ = true;
     uint64_t registration_ = 0;  // which registration this is; 0 while unregistered
     WeakRef<Node> node_;
+    bool hasNode_ = false;  // registered with a node (or an owner): dropped once it is gone
     int fixedPriority_ = 0;
 };
 

@@ -121,6 +121,28 @@ TEST_F(ListenerLifetime, ClaimerDestroyedWhileItsTouchIsDown) {
     EXPECT_THAT(log, ElementsAre("a:began"));
 }
 
+TEST_F(ListenerLifetime, FixedPriorityListenerWithAnOwnerGoesWithIt) {
+    // The exit dialog's Back key listener: fixed priority, its callback uses the dialog.
+    engine::Node* dialog = addNode();
+    std::vector<std::string> heard;
+    auto* keys = engine::EventListenerKeyboard::create();
+    keys->onKeyReleased = [&heard, dialog](engine::KeyCode, engine::Event* event) {
+        EXPECT_EQ(event->getCurrentTarget(), dialog);
+        heard.push_back(dialog->getName());
+    };
+    dialog->setName("dialog");
+    dispatcher().addEventListenerWithFixedPriority(keys, 3, dialog);
+    EXPECT_EQ(keys->getAssociatedNode(), dialog);
+    engine::ReleasePool::instance().drain();
+    dialog->retain();
+    dialog->removeFromParent();
+    dispatcher().dispatchKeyReleased(engine::KeyCode::BACK);  // off stage: a fixed priority still hears
+    dialog->release();                                        // destroyed: its listener goes with it
+    dispatcher().dispatchKeyReleased(engine::KeyCode::BACK);
+    EXPECT_THAT(heard, ElementsAre("dialog"));
+    EXPECT_EQ(dispatcher().listenerCount(), 0u);
+}
+
 TEST_F(ListenerLifetime, RemoveForTargetAndForType) {
     engine::Node* parent = addNode();
     engine::Node* child = addNode(0, parent);
