@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,47 @@ class StageTest : public ::testing::Test {
     }
 
     Scene* scene = nullptr;
+    // For HookRecorder: outlives the reset in TearDown, which still runs hooks.
+    std::vector<std::string> hooks;
+};
+
+// A node (or scene) that notes each life-on-stage hook as "<name> <hook> <frame>" before the base runs it.
+template <class Base>
+class HookRecorder : public Base {
+  public:
+    static HookRecorder* create(const std::string& name, std::vector<std::string>* log) {
+        auto* node = makeRef<HookRecorder>();
+        node->setName(name);
+        node->log = log;
+        return node;
+    }
+    std::vector<std::string>* log = nullptr;
+    std::function<void(HookRecorder*)> afterEnter;  // e.g. add children while entering
+
+    void onEnter() override {
+        note("onEnter");
+        Base::onEnter();
+        if (afterEnter)
+            afterEnter(this);
+    }
+    void onEnterTransitionDidFinish() override {
+        note("onEnterTransitionDidFinish");
+        Base::onEnterTransitionDidFinish();
+    }
+    void onExitTransitionDidStart() override {
+        note("onExitTransitionDidStart");
+        Base::onExitTransitionDidStart();
+    }
+    void onExit() override {
+        note("onExit");
+        Base::onExit();
+    }
+
+  private:
+    void note(const char* hook) {
+        log->push_back(this->getName() + " " + hook + " " +
+                       std::to_string(Director::instance().getFrameCount()));
+    }
 };
 
 }  // namespace engine::testing
