@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "collision/pixel_collision.h"
+#include "engine/render.h"
 #include "engine/storage.h"
 
 namespace {
 constexpr float kSceneFade = 0.5f;
 constexpr int kRandomPointTries = 1000;
+constexpr const char* kBlurShader = "Shaders/Blur.fsh";
 engine::Settings& store() { return engine::Settings::instance(); }
 }  // namespace
 
@@ -185,6 +187,25 @@ void Animations::playAnimation(engine::Node* node, int count, const char* prefix
     engine::Animation* animation = engine::Animation::create(frames, delay);
     if (!animation) return;
     node->runAction(engine::Repeat::create(engine::Animate::create(animation), loops));
+}
+
+// The blur program goes on the calling layer itself, not on the node: only its size is taken from the node.
+void Animations::initGLProgram(engine::Node* node) {
+    if (!node) return;
+    engine::GLProgram* program = engine::GLProgram::createWithStandardVertex(kBlurShader, false);
+    if (!program) return;
+    engine::GLProgramState* state = engine::GLProgramState::create(program);
+    if (!state) return;
+    setProgramState(state);
+    state->setUniformVec2("resolution", {node->getContentSize().width, node->getContentSize().height});
+    state->setUniformFloat("blurRadius", 1.0f);
+    state->setUniformFloat("sampleNum", 7.0f);
+}
+
+// The radius argument does not change the value: the blur is always 10.
+void Animations::makeNodeBlur(engine::Node* node, float) {
+    initGLProgram(node);
+    if (engine::ProgramState* state = getProgramState()) state->setUniformFloat("blurRadius", 10.0f);
 }
 
 void Animations::changeTexture(engine::Sprite* sprite, const std::string& file) {
