@@ -137,6 +137,12 @@ void ActionTimeline::gotoFrameAndPause(int frame) {
     playing_ = false;
     eventsAtCurrent_ = false;
     jumpTo(frame);
+    // resume() goes on in the same animation, or to the end of the timeline from a frame outside it.
+    if (currentFrame_ < startFrame_ || currentFrame_ > endFrame_) {
+        startFrame_ = 0;
+        endFrame_ = getDuration();
+        loop_ = false;
+    }
 }
 
 void ActionTimeline::gotoFrameAndPlay(int frame, bool loop) {
@@ -213,14 +219,16 @@ void ActionTimeline::applyFrame(bool everyTrack) {
     }
 }
 
-void ActionTimeline::collectEvents(int frame, std::vector<FrameEvent>& out) const {
+void ActionTimeline::collectEvents(int from, int to, std::vector<FrameEvent>& out) const {
+    size_t first = out.size();
     for (const Track& track : data_->timeline.events) {
-        int key = keyAt(track, frame);
-        if (key < 0 || track.keys[static_cast<size_t>(key)].frame != frame)
-            continue;
-        out.push_back(FrameEvent{std::get<std::string>(track.keys[static_cast<size_t>(key)].value), frame,
-                                 resolve(target_, track)});
+        auto begin = std::lower_bound(track.keys.begin(), track.keys.end(), from,
+                                      [](const Keyframe& key, int f) { return key.frame < f; });
+        for (auto key = begin; key != track.keys.end() && key->frame <= to; ++key)
+            out.push_back(FrameEvent{std::get<std::string>(key->value), key->frame, resolve(target_, track)});
     }
+    std::stable_sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
+                     [](const FrameEvent& a, const FrameEvent& b) { return a.frame < b.frame; });
 }
 
 void ActionTimeline::emitPlayTraces() {
@@ -228,6 +236,35 @@ void ActionTimeline::emitPlayTraces() {
     for (auto& [name, loop] : pendingTraces_)
         Trace::emit("timeline", {{"node", path}, {"anim", name}, {"loop", loop}});
     pendingTraces_.clear();
+}
+
+bool ActionTimeline::advanceBy(double frames, std::vector<FrameEvent>& events) {
+    int from = currentFrame_;
+    if (!loop_) {
+        double left = endFrame_ - from;
+        currentFrame_ = frames >= left ? endFrame_ : from + static_cast<int>(frames);
+        collectEvents(from + 1, currentFrame_, events);
+        if (currentFrame_ != from)
+            applyFrame(false);
+        return currentFrame_ == endFrame_;
+    }
+    // Looping: the frame after the end is the start. However fast the pace, events fire for at most one
+    // whole round in between. A wrap is an ordinary move: a second timeline on the node keeps what it set,
+    // unless this one reaches a key of the same track.
+    double round = endFrame_ - startFrame_ + 1;
+    double reached = (from - startFrame_) + frames;
+    if (reached < round) {
+        currentFrame_ = from + static_cast<int>(frames);
+        collectEvents(from + 1, currentFrame_, events);
+    } else {
+        currentFrame_ = startFrame_ + static_cast<int>(std::fmod(reached, round));
+        collectEvents(from + 1, endFrame_, events);
+        if (reached >= 2 * round)
+            collectEvents(startFrame_, endFrame_, events);
+        collectEvents(startFrame_, currentFrame_, events);
+    }
+    applyFrame(false);
+    return false;
 }
 
 void ActionTimeline::startWithTarget(Node* target) {
@@ -246,40 +283,18 @@ void ActionTimeline::step(double dt) {
     std::vector<FrameEvent> events;
     if (eventsAtCurrent_) {
         eventsAtCurrent_ = false;
-        collectEvents(currentFrame_, events);
+        collectEvents(currentFrame_, currentFrame_, events);
     }
     frameClock_ += dt * getFps() * speed_;
-    int advance = static_cast<int>(std::floor(frameClock_ + kTimeEpsilon));
+    double owed = std::floor(frameClock_ + kTimeEpsilon);
     bool ended = false;
-    if (advance > 0) {
-        frameClock_ = std::max(0.0, frameClock_ - advance);
-        int before = currentFrame_;
-        bool wrapped = false;
-        for (int i = 0; i < advance; ++i) {
-            if (currentFrame_ >= endFrame_) {
-                if (!loop_) {
-                    ended = true;
-                    break;
-                }
-                currentFrame_ = startFrame_;
-                wrapped = true;
-            } else {
-                ++currentFrame_;
-            }
-            collectEvents(currentFrame_, events);
-            if (!loop_ && currentFrame_ >= endFrame_) {
-                ended = true;
-                break;
-            }
-        }
+    if (owed >= 1) {
+        frameClock_ = std::max(0.0, frameClock_ - owed);
+        ended = advanceBy(owed, events);
         if (ended) {
             playing_ = false;
             frameClock_ = 0;
         }
-        // A loop's wrap is an ordinary move: a second timeline on the node keeps what it set, unless this
-        // one reaches a key of the same track.
-        if (currentFrame_ != before || wrapped)
-            applyFrame(false);
     }
     unsigned jumps = jumps_;
     unsigned stops = stops_;

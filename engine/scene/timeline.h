@@ -68,7 +68,8 @@ class ActionTimeline : public Action {
     // Shows `startFrame` and plays on to `endFrame` (looping back to `startFrame` when loop).
     void gotoFrameAndPlay(int startFrame, int endFrame, bool loop);
 
-    // Freeze where it is; resume() goes on from there (not after a non-looping animation has ended).
+    // Freeze where it is; resume() goes on from there (not after a non-looping animation has ended). After
+    // gotoFrameAndPause to a frame outside the animation, resume() plays on to the end of the timeline.
     void pause();
     void resume();
     // Freezes where it is, like pause(); play() or a goto starts it again.
@@ -111,7 +112,10 @@ class ActionTimeline : public Action {
     void stop() override;
     void jumpTo(int frame);
     void applyFrame(bool everyTrack);
-    void collectEvents(int frame, std::vector<FrameEvent>& out) const;
+    // Moves the play head on by whole frames; true when a non-looping animation has reached its end.
+    bool advanceBy(double frames, std::vector<FrameEvent>& events);
+    // The events of frames from..to (both included), in frame order.
+    void collectEvents(int from, int to, std::vector<FrameEvent>& out) const;
     void emitPlayTraces();
     int clampFrame(int frame) const;
 

@@ -188,6 +188,15 @@ TEST_F(TimelineTest, GotoFrameAndPauseFreezesAndLetsTheGameMoveTheNode) {
     EXPECT_EQ(timeline->getCurrentFrame(), 0);
     timeline->gotoFrameAndPause(1000);
     EXPECT_EQ(timeline->getCurrentFrame(), 40);
+    // Frozen outside the animation, resume plays on to the end of the timeline, once.
+    timeline->play("wave", true);
+    timeline->gotoFrameAndPause(10);
+    timeline->resume();
+    frames(1);
+    EXPECT_EQ(timeline->getCurrentFrame(), 12);
+    frames(20);
+    EXPECT_EQ(timeline->getCurrentFrame(), 40);
+    EXPECT_FALSE(timeline->isPlaying());
 }
 
 TEST_F(TimelineTest, PauseAndStopFreezeWhereTheyAre) {
@@ -481,6 +490,30 @@ TEST_F(TimelineTest, TheDurationCoversEveryAnimation) {
     auto* timeline = engine::ActionTimeline::create("short.csb");
     ASSERT_NE(timeline, nullptr);
     EXPECT_EQ(timeline->getDuration(), 30);
+}
+
+TEST_F(TimelineTest, AnyPaceMovesInOneStepAndFiresEachEventAtMostTwice) {
+    write("fast.csb", R"({"root": {"name": "fast"},
+      "timeline": {"fps": 1e12, "animations": [{"name": "all", "start": 0, "end": 1000000000},
+                                              {"name": "ten", "start": 0, "end": 9}],
+        "tracks": {"": {"event": [{"frame": 5, "value": "five"}, {"frame": 7, "value": "seven"}]}}}})");
+    engine::Node* fast = engine::SceneReader::createNode("fast.csb");
+    scene->addChild(fast);
+    auto* timeline = engine::ActionTimeline::create("fast.csb");
+    fast->runAction(timeline);
+    settle();
+    std::vector<std::string> heard;
+    timeline->setFrameEventCallFunc([&](const engine::FrameEvent& event) { heard.push_back(event.name); });
+    timeline->play("all", false);
+    frames(1);
+    EXPECT_EQ(timeline->getCurrentFrame(), 1000000000);
+    EXPECT_FALSE(timeline->isPlaying());
+    EXPECT_THAT(heard, ElementsAre("five", "seven"));
+    heard.clear();
+    timeline->play("ten", true);
+    frames(1);
+    EXPECT_TRUE(timeline->isPlaying());
+    EXPECT_THAT(heard, ElementsAre("five", "seven", "five", "seven"));
 }
 
 TEST_F(TimelineTest, AFileWithoutTimelineGivesAnEmptyOne) {
