@@ -44,22 +44,12 @@ bool hasExtension(const char* list, const char* name) {
     return false;
 }
 
-// The surfaceless display is shared by every headless context; the last one to go terminates it.
-struct SurfacelessDisplay {
-    EGLDisplay display = EGL_NO_DISPLAY;
-    int users = 0;
-};
-SurfacelessDisplay& surfaceless() {
-    static SurfacelessDisplay shared;
-    return shared;
-}
-
-EGLDisplay acquireSurfacelessDisplay() {
-    SurfacelessDisplay& shared = surfaceless();
-    if (shared.users > 0) {
-        ++shared.users;
-        return shared.display;
-    }
+// The surfaceless display is shared by every headless context and stays initialised for the process:
+// terminating and initialising it again for each context costs time and leaks inside the driver.
+EGLDisplay surfacelessDisplay() {
+    static EGLDisplay shared = EGL_NO_DISPLAY;
+    if (shared != EGL_NO_DISPLAY)
+        return shared;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     if (!hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
         log("render: EGL has no surfaceless platform (EGL_MESA_platform_surfaceless missing)");
@@ -77,17 +67,8 @@ EGLDisplay acquireSurfacelessDisplay() {
         log("render: cannot initialise the surfaceless EGL display (EGL error 0x%x)", eglGetError());
         return EGL_NO_DISPLAY;
     }
-    shared.display = display;
-    shared.users = 1;
-    return display;
-}
-
-void releaseSurfacelessDisplay() {
-    SurfacelessDisplay& shared = surfaceless();
-    if (shared.users <= 0 || --shared.users > 0)
-        return;
-    eglTerminate(shared.display);
-    shared.display = EGL_NO_DISPLAY;
+    shared = display;
+    return shared;
 }
 
 }  // namespace
@@ -106,7 +87,7 @@ bool HeadlessContext::init(int width, int height, const SurfaceBits& bits) {
     }
     width_ = width;
     height_ = height;
-    EGLDisplay display = acquireSurfacelessDisplay();
+    EGLDisplay display = surfacelessDisplay();
     if (display == EGL_NO_DISPLAY)
         return false;
     display_ = display;
@@ -187,7 +168,6 @@ HeadlessContext::~HeadlessContext() {
         eglDestroyContext(display_, context_);
     }
     eglReleaseThread();
-    releaseSurfacelessDisplay();
 }
 
 bool HeadlessContext::makeCurrent() {

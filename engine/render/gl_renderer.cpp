@@ -141,6 +141,9 @@ bool GLRenderer::init() {
 }
 
 GLRenderer::~GLRenderer() {
+    // The director must not draw with a renderer that is gone.
+    if (Director::instance().getRenderer() == this)
+        Director::instance().setRenderer(nullptr);
     auto tasks = std::move(afterFrame_);
     afterFrame_.clear();
     for (auto& task : tasks)
@@ -281,6 +284,10 @@ void GLRenderer::endFrame() {
     flush();
     lastFrameDrawCalls_ = frameDrawCalls_;
     frameDrawCalls_ = 0;
+    if (const GLenum error = glGetError(); error != GL_NO_ERROR && glErrorLogs_ < 5) {
+        ++glErrorLogs_;
+        log("render: GL error 0x%x during the frame", error);
+    }
     auto tasks = std::move(afterFrame_);
     afterFrame_.clear();
     for (auto& task : tasks)

@@ -22,7 +22,8 @@
 // when the Texture2D dies. A quad without texture draws its vertex colour (a 1x1 white texture).
 //
 // One GLRenderer at a time: it needs its context current on the main thread for its whole life, installs
-// itself as current() and the texture deleter, and fills the program cache. Destroy it before the context.
+// itself as current() and the texture deleter, and fills the program cache. Destroy it before the context
+// (it takes itself out of the director when it goes).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,7 +169,7 @@ class GLRenderer : public Renderer {
     std::unordered_map<unsigned, Texture2D*> textures_;  // uploaded: GL name -> live texture
     std::vector<std::function<void(bool)>> afterFrame_;
     int frameDrawCalls_ = 0, lastFrameDrawCalls_ = 0;
-    int refusedTextureLogs_ = 0;
+    int refusedTextureLogs_ = 0, glErrorLogs_ = 0;
 };
 
 }  // namespace engine

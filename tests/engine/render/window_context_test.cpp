@@ -40,6 +40,7 @@ TEST(WindowContext, DrawsIntoAnEs2WindowAndPresents) {
         window->present();
     }
     renderer.reset();
+    ReleasePool::instance().drain();
     Director::instance().setFrameSize({960, 640});
 }
 
