@@ -174,10 +174,19 @@ void Node::setRotation(float degrees) {
 AffineTransform Node::getNodeToParentTransform() const {
     // translate(position) * rotate(-rotation) * scale * translate(-anchor)
     Vec2 anchor = ignoreAnchor_ ? Vec2{} : getAnchorPointInPoints();
-    double radians = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
-    float c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
-    if (rotation_ == 0)
-        c = 1, s = 0;
+    float c = 1, s = 0;
+    if (rotation_ != 0) {
+        // Quarter turns exactly, so a turned button's box has no rounding dust.
+        float quarter = rotation_ / 90.0f;
+        if (quarter == std::floor(quarter)) {
+            static constexpr float kCos[4] = {1, 0, -1, 0}, kSin[4] = {0, -1, 0, 1};
+            int index = static_cast<int>(std::fmod(quarter, 4.0f) + 4) % 4;
+            c = kCos[index], s = kSin[index];
+        } else {
+            double radians = -static_cast<double>(rotation_) * std::numbers::pi / 180.0;
+            c = static_cast<float>(std::cos(radians)), s = static_cast<float>(std::sin(radians));
+        }
+    }
     AffineTransform t;
     t.a = c * scaleX_;
     t.b = s * scaleX_;

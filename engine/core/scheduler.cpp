@@ -24,12 +24,14 @@ void ActionManager::addAction(Action* action, Node* target, bool paused) {
     entry.target = target;
     entry.paused = paused;
     entries_.push_back(std::move(entry));
+    mayHaveFresh_ = true;
     ++perTarget_[target];
     action->startWithTarget(target);
 }
 
 void ActionManager::markRemoved(Entry& entry) {
     entry.removed = true;
+    hasRemoved_ = true;
     auto it = perTarget_.find(entry.target.get());
     if (it != perTarget_.end() && --it->second == 0)
         perTarget_.erase(it);
@@ -114,6 +116,7 @@ void ActionManager::resumeTarget(Node* target) {
     for (auto& e : entries_)
         if (e.target.get() == target)
             e.paused = false;
+    mayHaveFresh_ = true;
 }
 
 void ActionManager::clear() {
@@ -159,19 +162,23 @@ void ActionManager::update(double dt) {
 
 void ActionManager::startPending() {
     ++depth_;
-    // Actions started by these first steps start in this frame too.
-    for (size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].removed || entries_[i].paused || !entries_[i].fresh)
-            continue;
-        stepEntry(i, 0.0);
+    // Actions started by these first steps start in this frame too (the loop sees entries they add).
+    while (mayHaveFresh_) {
+        mayHaveFresh_ = false;
+        for (size_t i = 0; i < entries_.size(); ++i) {
+            if (entries_[i].removed || entries_[i].paused || !entries_[i].fresh)
+                continue;
+            stepEntry(i, 0.0);
+        }
     }
     --depth_;
     compact();
 }
 
 void ActionManager::compact() {
-    if (depth_ > 0)
+    if (depth_ > 0 || !hasRemoved_)
         return;
+    hasRemoved_ = false;
     // Dropping the references can destroy nodes, whose cleanup calls back into this manager.
     std::vector<Entry> dead;
     auto alive =

@@ -57,6 +57,8 @@ class ActionManager {
     void compact();
     std::vector<Entry> entries_;
     std::unordered_map<const Node*, uint32_t> perTarget_;  // live entries per target, for quick misses
+    bool mayHaveFresh_ = false;  // an entry was added or resumed since startPending last found none
+    bool hasRemoved_ = false;    // an entry waits for compact()
     int depth_ = 0;
 };
 
