@@ -35,11 +35,13 @@ fs::path executableDirectory() {
 Host::Host(Options options) : options_(std::move(options)) {}
 
 Host::~Host() {
-    if (sceneTraceSink_) engine::Trace::removeSink(sceneTraceSink_);
+    if (sceneTraceSink_)
+        engine::Trace::removeSink(sceneTraceSink_);
 }
 
 std::string Host::dataDirectory() const {
-    if (!options_.dataDir.empty()) return options_.dataDir;
+    if (!options_.dataDir.empty())
+        return options_.dataDir;
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".local/share";
@@ -47,7 +49,8 @@ std::string Host::dataDirectory() const {
 }
 
 std::string Host::assetsDirectory() const {
-    if (!options_.assetsDir.empty()) return options_.assetsDir;
+    if (!options_.assetsDir.empty())
+        return options_.assetsDir;
     return (executableDirectory() / "assets").string();
 }
 
@@ -57,13 +60,15 @@ bool Host::setUp(std::string& error) {
         options_.fast = true;
         std::error_code ec;
         fs::create_directories(options_.demoDir, ec);
-        if (options_.traceFile.empty()) options_.traceFile = (fs::path(options_.demoDir) / "trace.jsonl").string();
+        if (options_.traceFile.empty())
+            options_.traceFile = (fs::path(options_.demoDir) / "trace.jsonl").string();
         if (options_.scriptFile.empty()) {
             options_.scriptFile = (fs::path(assetsDirectory()) / kTourScript).string();
             options_.java = "simulated";
         }
     }
-    if (!options_.traceFile.empty() && !trace_.open(options_.traceFile, error)) return false;
+    if (!options_.traceFile.empty() && !trace_.open(options_.traceFile, error))
+        return false;
 
     std::string assets = assetsDirectory();
     if (!fs::is_directory(assets)) {
@@ -79,10 +84,13 @@ bool Host::setUp(std::string& error) {
 
     bool fellBack = false;
     surface_ = makeSurface(options_.headless, options_.windowWidth, options_.windowHeight, fellBack, error);
-    if (!surface_) return false;
-    if (fellBack) std::fprintf(stderr, "lullaby: no display, running headless\n");
+    if (!surface_)
+        return false;
+    if (fellBack)
+        std::fprintf(stderr, "lullaby: no display, running headless\n");
     engine::Director& director = engine::Director::instance();
-    director.setFrameSize({static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
+    director.setFrameSize(
+        {static_cast<float>(options_.windowWidth), static_cast<float>(options_.windowHeight)});
     director.setRenderer(surface_->renderer());
 
     engine::Audio::instance().initialise(surface_->isWindow());
@@ -97,8 +105,10 @@ bool Host::launch() {
     app_ = game::createApplication();
     if (!options_.startClass.empty() && !game::overrideFirstScene(app_, options_.startClass)) {
         std::string known;
-        for (const std::string& name : game::sceneClassNames()) known += " " + name;
-        std::fprintf(stderr, "lullaby: no scene class '%s' (known:%s)\n", options_.startClass.c_str(), known.c_str());
+        for (const std::string& name : game::sceneClassNames())
+            known += " " + name;
+        std::fprintf(stderr, "lullaby: no scene class '%s' (known:%s)\n", options_.startClass.c_str(),
+                     known.c_str());
         return false;
     }
     app_->initGLContextAttrs();
@@ -121,31 +131,38 @@ void Host::pace() {
         realAnchored_ = true;
         return;
     }
-    double ahead = director.getGameTime() - gameAnchor_ -
-                   std::chrono::duration<double>(now - realAnchor_).count();
-    if (ahead > 0) std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    double ahead =
+        director.getGameTime() - gameAnchor_ - std::chrono::duration<double>(now - realAnchor_).count();
+    if (ahead > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
 }
 
 bool Host::frame() {
-    if (surface_->isWindow()) pollWindowEvents();
-    if (quit_) return false;
+    if (surface_->isWindow())
+        pollWindowEvents();
+    if (quit_)
+        return false;
     engine::Director& director = engine::Director::instance();
     pace();
     bool stopped = director.isAnimationStopped();
     director.mainLoop();
-    if (!stopped) surface_->present();
-    if (framesPerShot_ > 0 && !stopped && director.getFrameCount() % static_cast<uint64_t>(framesPerShot_) == 0) {
+    if (!stopped)
+        surface_->present();
+    if (framesPerShot_ > 0 && !stopped &&
+        director.getFrameCount() % static_cast<uint64_t>(framesPerShot_) == 0) {
         char name[64];
         std::snprintf(name, sizeof name, "shot_%04d.png", ++shots_);
         screenshot((fs::path(options_.demoDir) / name).string());
     }
-    if (director.hasEnded()) quit_ = true;
+    if (director.hasEnded())
+        quit_ = true;
     return !quit_;
 }
 
 bool Host::runFrames(long count) {
     for (long i = 0; i < count; ++i)
-        if (!frame()) return false;
+        if (!frame())
+            return false;
     return true;
 }
 
@@ -154,21 +171,31 @@ void Host::pollWindowEvents() {
     engine::EventDispatcher& dispatcher = engine::EventDispatcher::instance();
     for (const WindowEvent& e : events) {
         switch (e.kind) {
-            case WindowEvent::Kind::Quit: quit_ = true; break;
+            case WindowEvent::Kind::Quit:
+                quit_ = true;
+                break;
             case WindowEvent::Kind::MouseDown:
                 mouseDown_ = true;
                 dispatcher.handleTouchBegan(kScriptTouchId, e.point);
                 break;
             case WindowEvent::Kind::MouseMove:
-                if (mouseDown_) dispatcher.handleTouchMoved(kScriptTouchId, e.point);
+                if (mouseDown_)
+                    dispatcher.handleTouchMoved(kScriptTouchId, e.point);
                 break;
             case WindowEvent::Kind::MouseUp:
-                if (mouseDown_) dispatcher.handleTouchEnded(kScriptTouchId, e.point);
+                if (mouseDown_)
+                    dispatcher.handleTouchEnded(kScriptTouchId, e.point);
                 mouseDown_ = false;
                 break;
-            case WindowEvent::Kind::Back: dispatcher.dispatchKeyReleased(engine::KeyCode::BACK); break;
-            case WindowEvent::Kind::Hidden: app_->applicationDidEnterBackground(); break;
-            case WindowEvent::Kind::Shown: app_->applicationWillEnterForeground(); break;
+            case WindowEvent::Kind::Back:
+                dispatcher.dispatchKeyReleased(engine::KeyCode::BACK);
+                break;
+            case WindowEvent::Kind::Hidden:
+                app_->applicationDidEnterBackground();
+                break;
+            case WindowEvent::Kind::Shown:
+                app_->applicationWillEnterForeground();
+                break;
         }
     }
     engine::Director::instance().flushPending();
@@ -204,17 +231,23 @@ int Host::playScript(const std::vector<ScriptCommand>& script) {
     using Kind = ScriptCommand::Kind;
     engine::Director& director = engine::Director::instance();
     for (const ScriptCommand& c : script) {
-        if (quit_) break;
+        if (quit_)
+            break;
         auto target = [&](const std::string& t) -> std::optional<engine::Vec2> {
             auto p = resolveTarget(t, director.getRunningScene());
-            if (!p) std::fprintf(stderr, "lullaby: %s line %d: no target '%s'\n", options_.scriptFile.c_str(), c.line, t.c_str());
+            if (!p)
+                std::fprintf(stderr, "lullaby: %s line %d: no target '%s'\n", options_.scriptFile.c_str(),
+                             c.line, t.c_str());
             return p;
         };
         switch (c.kind) {
-            case Kind::Wait: runFrames(std::lround(c.seconds / director.getAnimationInterval())); break;
+            case Kind::Wait:
+                runFrames(std::lround(c.seconds / director.getAnimationInterval()));
+                break;
             case Kind::Tap: {
                 auto p = target(c.target);
-                if (!p) return 2;
+                if (!p)
+                    return 2;
                 touch(kBegan, *p);
                 touch(kEnded, *p);
                 break;
@@ -222,16 +255,21 @@ int Host::playScript(const std::vector<ScriptCommand>& script) {
             case Kind::Down:
             case Kind::Move: {
                 auto p = target(c.target);
-                if (!p) return 2;
+                if (!p)
+                    return 2;
                 touch(c.kind == Kind::Down ? kBegan : kMoved, *p);
                 break;
             }
-            case Kind::Up: touch(kEnded, lastTouch_); break;
+            case Kind::Up:
+                touch(kEnded, lastTouch_);
+                break;
             case Kind::Drag: {
                 auto from = target(c.target);
-                if (!from) return 2;
+                if (!from)
+                    return 2;
                 auto to = target(c.target2);
-                if (!to) return 2;
+                if (!to)
+                    return 2;
                 touch(kBegan, *from);
                 for (int i = 1; i <= c.count && !quit_; ++i) {
                     runFrames(1);
@@ -244,7 +282,8 @@ int Host::playScript(const std::vector<ScriptCommand>& script) {
             }
             case Kind::Rub: {
                 auto p = target(c.target);
-                if (!p) return 2;
+                if (!p)
+                    return 2;
                 touch(kBegan, *p);
                 engine::Vec2 last = *p;
                 for (int i = 0; i < c.count && !quit_; ++i) {
@@ -264,23 +303,31 @@ int Host::playScript(const std::vector<ScriptCommand>& script) {
                 game::deliverJavaMessage(c.text);
                 director.flushPending();
                 break;
-            case Kind::Background: app_->applicationDidEnterBackground(); break;
-            case Kind::Foreground: app_->applicationWillEnterForeground(); break;
-            case Kind::Screenshot: screenshot(c.text); break;
+            case Kind::Background:
+                app_->applicationDidEnterBackground();
+                break;
+            case Kind::Foreground:
+                app_->applicationWillEnterForeground();
+                break;
+            case Kind::Screenshot:
+                screenshot(c.text);
+                break;
             case Kind::Dump: {
                 engine::Node* root = director.getRunningScene();
                 if (!c.target.empty()) {
                     root = findNodeByPath(c.target, root);
                     if (!root) {
-                        std::fprintf(stderr, "lullaby: %s line %d: no target '%s'\n", options_.scriptFile.c_str(), c.line,
-                                     c.target.c_str());
+                        std::fprintf(stderr, "lullaby: %s line %d: no target '%s'\n",
+                                     options_.scriptFile.c_str(), c.line, c.target.c_str());
                         return 2;
                     }
                 }
                 engine::Trace::emit("tree", {{"nodes", engine::RawJson{dumpTree(root)}}});
                 break;
             }
-            case Kind::Quit: quit_ = true; break;
+            case Kind::Quit:
+                quit_ = true;
+                break;
         }
     }
     return 0;
@@ -318,10 +365,12 @@ int Host::run() {
     if (!options_.demoDir.empty()) {
         framesPerShot_ = std::lround(1.0 / engine::Director::instance().getAnimationInterval());
         sceneTraceSink_ = engine::Trace::addSink([this](const engine::TraceEvent& e) {
-            if (e.name == "scene") onSceneEvent(e.str("class"), e.time);
+            if (e.name == "scene")
+                onSceneEvent(e.str("class"), e.time);
         });
     }
-    if (!launch()) return 2;
+    if (!launch())
+        return 2;
     int status = 0;
     if (scripted) {
         status = playScript(script);
@@ -329,7 +378,8 @@ int Host::run() {
         while (frame()) {
         }
     }
-    if (!currentScene_.empty()) onSceneEvent("", engine::Director::instance().getGameTime());
+    if (!currentScene_.empty())
+        onSceneEvent("", engine::Director::instance().getGameTime());
     engine::Trace::emit("exit", {{"status", static_cast<int64_t>(status)}});
     trace_.close();
     return status;

@@ -23,13 +23,13 @@ namespace desktop {
 class JavaStandIn;
 
 class Host {
-public:
+  public:
     explicit Host(Options options);
     ~Host();
     // Runs to the end; returns the process exit status.
     int run();
 
-private:
+  private:
     bool setUp(std::string& error);
     bool launch();
     // One frame of the game; false once the game or the window asked to stop.

@@ -32,37 +32,47 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
         } else if (arg == "--open-urls") {
             o.openUrls = true;
         } else if (arg == "--window") {
-            if (!value(text)) return std::nullopt;
+            if (!value(text))
+                return std::nullopt;
             int w = 0, h = 0;
             char x = 0, rest = 0;
-            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') || w < 16 ||
-                h < 16 || w > 8192 || h > 8192) {
+            if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || (x != 'x' && x != 'X') ||
+                w < 16 || h < 16 || w > 8192 || h > 8192) {
                 error = "lullaby: --window wants WxH (for example 960x640), not '" + text + "'";
                 return std::nullopt;
             }
             o.windowWidth = w, o.windowHeight = h;
         } else if (arg == "--data-dir") {
-            if (!value(o.dataDir)) return std::nullopt;
+            if (!value(o.dataDir))
+                return std::nullopt;
         } else if (arg == "--assets") {
-            if (!value(o.assetsDir)) return std::nullopt;
+            if (!value(o.assetsDir))
+                return std::nullopt;
         } else if (arg == "--script") {
-            if (!value(o.scriptFile)) return std::nullopt;
+            if (!value(o.scriptFile))
+                return std::nullopt;
         } else if (arg == "--trace") {
-            if (!value(o.traceFile)) return std::nullopt;
+            if (!value(o.traceFile))
+                return std::nullopt;
         } else if (arg == "--java") {
-            if (!value(o.java)) return std::nullopt;
+            if (!value(o.java))
+                return std::nullopt;
             if (o.java != "simulated" && o.java != "silent") {
                 error = "lullaby: --java is simulated or silent, not '" + o.java + "'";
                 return std::nullopt;
             }
         } else if (arg == "--promo-base") {
-            if (!value(o.promoBase)) return std::nullopt;
+            if (!value(o.promoBase))
+                return std::nullopt;
         } else if (arg == "--site-base") {
-            if (!value(o.siteBase)) return std::nullopt;
+            if (!value(o.siteBase))
+                return std::nullopt;
         } else if (arg == "--demo") {
-            if (!value(o.demoDir)) return std::nullopt;
+            if (!value(o.demoDir))
+                return std::nullopt;
         } else if (arg == "--start") {
-            if (!value(o.startClass)) return std::nullopt;
+            if (!value(o.startClass))
+                return std::nullopt;
         } else if (arg == "--help" || arg == "-h") {
             error = usage();
             return std::nullopt;
@@ -71,7 +81,8 @@ std::optional<Options> parseOptions(int argc, char** argv, std::string& error) {
             return std::nullopt;
         }
     }
-    if (o.java.empty()) o.java = o.scriptFile.empty() ? "simulated" : "silent";
+    if (o.java.empty())
+        o.java = o.scriptFile.empty() ? "simulated" : "silent";
     return o;
 }
 

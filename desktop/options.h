@@ -9,7 +9,7 @@ struct Options {
     bool headless = false;
     bool fast = false;
     int windowWidth = 960, windowHeight = 640;
-    std::string dataDir;  // "" = the user's XDG data directory
+    std::string dataDir;    // "" = the user's XDG data directory
     std::string assetsDir;  // "" = the build's own asset folder beside the executable
     std::string scriptFile;
     std::string traceFile;

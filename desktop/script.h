@@ -13,13 +13,28 @@
 namespace desktop {
 
 struct ScriptCommand {
-    enum class Kind { Wait, Tap, Down, Move, Up, Drag, Rub, Back, Java, Background, Foreground, Screenshot, Dump, Quit };
+    enum class Kind {
+        Wait,
+        Tap,
+        Down,
+        Move,
+        Up,
+        Drag,
+        Rub,
+        Back,
+        Java,
+        Background,
+        Foreground,
+        Screenshot,
+        Dump,
+        Quit
+    };
     Kind kind = Kind::Quit;
     int line = 0;
-    double seconds = 0;            // wait
-    std::string target, target2;   // tap/down/move/dump: target; drag: from, to; rub: target
-    int count = 0;                 // drag moves (default 10), rub moves
-    std::string text;              // java text, screenshot file
+    double seconds = 0;           // wait
+    std::string target, target2;  // tap/down/move/dump: target; drag: from, to; rub: target
+    int count = 0;                // drag moves (default 10), rub moves
+    std::string text;             // java text, screenshot file
 };
 
 // Parses a script; on an error returns nullopt with a one-line message naming the line.

@@ -8,7 +8,7 @@ namespace desktop {
 namespace {
 
 class ContextSurface : public Surface {
-public:
+  public:
     ContextSurface(std::unique_ptr<engine::Context> context, bool window)
         : context_(std::move(context)), window_(window) {
         renderer_ = engine::GLRenderer::create(*context_);
@@ -20,7 +20,7 @@ public:
     engine::Image readFrame() override { return context_->readPixels(); }
     engine::Renderer* renderer() override { return renderer_.get(); }
 
-private:
+  private:
     std::unique_ptr<engine::Context> context_;
     std::unique_ptr<engine::GLRenderer> renderer_;
     bool window_;
@@ -33,7 +33,8 @@ engine::SurfaceBits surfaceBits() {
 
 }  // namespace
 
-std::unique_ptr<Surface> makeSurface(bool headless, int width, int height, bool& fellBack, std::string& error) {
+std::unique_ptr<Surface> makeSurface(bool headless, int width, int height, bool& fellBack,
+                                     std::string& error) {
     fellBack = false;
     if (!headless) {
         const char* display = std::getenv("DISPLAY");
@@ -44,7 +45,8 @@ std::unique_ptr<Surface> makeSurface(bool headless, int width, int height, bool&
             settings.height = height;
             if (auto window = engine::WindowContext::create(settings)) {
                 auto surface = std::make_unique<ContextSurface>(std::move(window), true);
-                if (surface->ok()) return surface;
+                if (surface->ok())
+                    return surface;
             }
         }
         fellBack = true;

@@ -8,7 +8,7 @@
 namespace desktop {
 
 class Surface {
-public:
+  public:
     virtual ~Surface() = default;
     virtual bool isWindow() const = 0;
     virtual void present() = 0;
@@ -19,6 +19,7 @@ public:
 
 // A window when `headless` is false and a display exists; otherwise off-screen. Null (with `error`) when
 // no GL ES 2 context can be had at all. `fellBack` tells that a window was asked for but none could open.
-std::unique_ptr<Surface> makeSurface(bool headless, int width, int height, bool& fellBack, std::string& error);
+std::unique_ptr<Surface> makeSurface(bool headless, int width, int height, bool& fellBack,
+                                     std::string& error);
 
 }  // namespace desktop

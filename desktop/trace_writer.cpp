@@ -7,7 +7,9 @@
 
 namespace desktop {
 
-TraceWriter::~TraceWriter() { close(); }
+TraceWriter::~TraceWriter() {
+    close();
+}
 
 bool TraceWriter::open(const std::string& path, std::string& error) {
     file_ = std::fopen(path.c_str(), "w");
@@ -25,9 +27,11 @@ bool TraceWriter::open(const std::string& path, std::string& error) {
 }
 
 void TraceWriter::close() {
-    if (sink_) engine::Trace::removeSink(sink_);
+    if (sink_)
+        engine::Trace::removeSink(sink_);
     sink_ = 0;
-    if (file_) std::fclose(file_);
+    if (file_)
+        std::fclose(file_);
     file_ = nullptr;
 }
 

@@ -7,13 +7,13 @@
 namespace desktop {
 
 class TraceWriter {
-public:
+  public:
     ~TraceWriter();
     // Opens the file and registers the trace sink; false (with a message in `error`) if it cannot be written.
     bool open(const std::string& path, std::string& error);
     void close();
 
-private:
+  private:
     std::FILE* file_ = nullptr;
     int sink_ = 0;
 };

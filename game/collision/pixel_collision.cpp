@@ -12,7 +12,8 @@ engine::Rect worldBox(engine::Node* node) {
 }  // namespace
 
 PixelCollision* PixelCollision::getInstance() {
-    if (!instance) instance = new PixelCollision();
+    if (!instance)
+        instance = new PixelCollision();
     return instance;
 }
 

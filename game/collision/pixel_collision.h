@@ -8,7 +8,7 @@ class Sprite;
 }
 
 class PixelCollision {
-public:
+  public:
     static PixelCollision* getInstance();
     static void destroyInstance();
 
@@ -16,6 +16,6 @@ public:
     bool collidesWithPoint(engine::Sprite* sprite, const engine::Vec2& point);
     bool collidesWithSprite(engine::Sprite* a, engine::Sprite* b, bool pixelPerfect = true);
 
-private:
+  private:
     PixelCollision() = default;
 };

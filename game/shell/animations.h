@@ -9,7 +9,7 @@
 class PixelCollision;
 
 class Animations : public loadBanner {
-public:
+  public:
     Animations();
 
     // --- touch gate (the stored "touchState")
@@ -39,13 +39,13 @@ public:
     void randomSparkle(engine::Sprite* sprite);
     void randomSparkleOnSprite(engine::Sprite* sparkle, engine::Sprite* target);
     void playRandomExpression(engine::Node* layer);
-    void playAnimation(engine::Node* node, int count, const char* prefix, float delay, unsigned loops, bool reverse);
+    void playAnimation(engine::Node* node, int count, const char* prefix, float delay, unsigned loops,
+                       bool reverse);
     void initGLProgram(engine::Node* node);
     void makeNodeBlur(engine::Node* node, float radius);
     void changeTexture(engine::Sprite* sprite, const std::string& file);
 
-protected:
+  protected:
     Music animationsMusic_;  // used only by playRandomExpression
     PixelCollision* pixelCollision_ = nullptr;
 };
-

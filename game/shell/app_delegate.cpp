@@ -1,5 +1,7 @@
 #include "shell/app_delegate.h"
 
+#include <algorithm>
+
 #include "engine/storage.h"
 #include "shell/policy.h"
 
@@ -12,26 +14,40 @@ const char* const kSearchPaths[] = {"Armatures", "misc", "scenes", "sounds", "st
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
 
-void AppDelegate::initGLContextAttrs() { engine::Application::setGLContextAttrs({8, 8, 8, 8, 24, 8}); }
+void AppDelegate::initGLContextAttrs() {
+    engine::Application::setGLContextAttrs({8, 8, 8, 8, 24, 8});
+}
 
 bool AppDelegate::applicationDidFinishLaunching() {
     engine::Director& director = engine::Director::instance();
-    if (!engine::GLView::current()) engine::GLView::setCurrent(engine::GLView::create("thisGame"));
+    if (!engine::GLView::current())
+        engine::GLView::setCurrent(engine::GLView::create("thisGame"));
     director.setDisplayStats(false);
     director.setAnimationInterval(kFrameInterval);
-    engine::GLView::current()->setDesignResolutionSize(kDesignWidth, kDesignHeight, engine::ResolutionPolicy::EXACT_FIT);
-    for (const char* path : kSearchPaths) engine::Files::instance().addSearchPath(path);
+    engine::GLView::current()->setDesignResolutionSize(kDesignWidth, kDesignHeight,
+                                                       engine::ResolutionPolicy::EXACT_FIT);
+    engine::Files& files = engine::Files::instance();
+    for (const char* path : kSearchPaths) {
+        const auto& known = files.searchPaths();
+        if (std::find(known.begin(), known.end(), path) == known.end())
+            files.addSearchPath(path);
+    }
 
     engine::Scene* boot = Policy::createScene();
     engine::Settings::instance().setBoolForKey("isAdLoaded", false);
     engine::Scene* first = firstScene_ ? firstScene_() : boot;
-    if (first) director.runWithScene(first);
+    if (first)
+        director.runWithScene(first);
     return true;
 }
 
-void AppDelegate::applicationDidEnterBackground() { engine::Director::instance().stopAnimation(); }
+void AppDelegate::applicationDidEnterBackground() {
+    engine::Director::instance().stopAnimation();
+}
 
-void AppDelegate::applicationWillEnterForeground() { engine::Director::instance().startAnimation(); }
+void AppDelegate::applicationWillEnterForeground() {
+    engine::Director::instance().startAnimation();
+}
 
 extern "C" void lullabyNativeInit() {
     engine::log("main: native library initialised");

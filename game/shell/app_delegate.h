@@ -5,7 +5,7 @@
 #include "engine/core.h"
 
 class AppDelegate : public engine::Application {
-public:
+  public:
     AppDelegate();
     ~AppDelegate() override;
 
@@ -18,7 +18,7 @@ public:
     // built, so the launch settings are written).
     void setFirstSceneOverride(std::function<engine::Scene*()> factory) { firstScene_ = std::move(factory); }
 
-private:
+  private:
     std::function<engine::Scene*()> firstScene_;
 };
 

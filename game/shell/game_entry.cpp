@@ -17,7 +17,8 @@ AppDelegate* createApplication() {
 }
 
 bool overrideFirstScene(AppDelegate* app, const std::string& className) {
-    if (!app || !findSceneFactory(className)) return false;
+    if (!app || !findSceneFactory(className))
+        return false;
     app->setFirstSceneOverride([className] { return createSceneByName(className); });
     return true;
 }
@@ -27,14 +28,20 @@ engine::Scene* createSceneByName(const std::string& className) {
     return factory ? factory() : nullptr;
 }
 
-std::vector<std::string> sceneClassNames() { return registeredSceneNames(); }
+std::vector<std::string> sceneClassNames() {
+    return registeredSceneNames();
+}
 
 void setServerBases(const std::string& promotionBase, const std::string& siteBase) {
     promotionBaseAddress = promotionBase;
     siteBaseAddress = siteBase;
 }
 
-const std::string& promotionBase() { return promotionBaseAddress; }
-const std::string& siteBase() { return siteBaseAddress; }
+const std::string& promotionBase() {
+    return promotionBaseAddress;
+}
+const std::string& siteBase() {
+    return siteBaseAddress;
+}
 
 }  // namespace game

@@ -10,7 +10,8 @@
 template <class T, class... Args>
 T* createLayer(Args&&... args) {
     T* layer = new (std::nothrow) T();
-    if (!layer) return nullptr;
+    if (!layer)
+        return nullptr;
     if (!layer->init(std::forward<Args>(args)...)) {
         layer->release();
         return nullptr;
@@ -24,8 +25,8 @@ template <class T>
 engine::Scene* createSceneWith() {
     engine::Scene* scene = engine::Scene::create();
     T* layer = createLayer<T>();
-    if (!scene || !layer) return nullptr;
+    if (!scene || !layer)
+        return nullptr;
     scene->addChild(layer);
     return scene;
 }
-

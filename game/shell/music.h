@@ -12,7 +12,7 @@
 #include "engine/storage.h"
 
 class Music {
-public:
+  public:
     Music();
     ~Music() = default;
 
@@ -41,7 +41,7 @@ public:
     engine::Menu* soundMenu() const { return soundMenu_; }
     engine::ParticleSystem* soundParticle() const { return soundParticle_; }
 
-private:
+  private:
     bool soundOn_ = false;
     bool effectsOn_ = false;
     engine::MenuItemImage* soundItem_ = nullptr;

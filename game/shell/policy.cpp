@@ -7,10 +7,13 @@ namespace {
 constexpr float kHandOverDelay = 0.4f;
 }
 
-engine::Scene* Policy::createScene() { return createSceneWith<Policy>(); }
+engine::Scene* Policy::createScene() {
+    return createSceneWith<Policy>();
+}
 
 bool Policy::init() {
-    if (!loadAd::init()) return false;
+    if (!loadAd::init())
+        return false;
     engine::TextureCache::instance().removeAllTextures();
     // Every launch starts from these, whatever was stored before.
     engine::Settings& store = engine::Settings::instance();
@@ -29,6 +32,7 @@ bool Policy::init() {
 
 void Policy::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
-    runAction(engine::Sequence::create(
-        {engine::DelayTime::create(kHandOverDelay), engine::CallFunc::create([this] { runScene(Splash::createScene()); })}));
+    runAction(
+        engine::Sequence::create({engine::DelayTime::create(kHandOverDelay),
+                                  engine::CallFunc::create([this] { runScene(Splash::createScene()); })}));
 }

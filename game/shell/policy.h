@@ -4,7 +4,7 @@
 #include "shell/scene_base.h"
 
 class Policy : public loadAd {
-public:
+  public:
     static engine::Scene* createScene();
     bool init() override;
     void onEnterTransitionDidFinish() override;

@@ -16,12 +16,14 @@ const std::pair<const char*, SceneFactory> kScenes[] = {
 
 SceneFactory findSceneFactory(const std::string& className) {
     for (const auto& [name, factory] : kScenes)
-        if (className == name) return factory;
+        if (className == name)
+            return factory;
     return nullptr;
 }
 
 std::vector<std::string> registeredSceneNames() {
     std::vector<std::string> names;
-    for (const auto& [name, factory] : kScenes) names.emplace_back(name);
+    for (const auto& [name, factory] : kScenes)
+        names.emplace_back(name);
     return names;
 }

@@ -29,8 +29,10 @@ struct Spec {
 };
 
 bool parseColour(const std::string& text, Spec& spec) {
-    if (text.size() != 7 && text.size() != 9) return false;
-    if (text[0] != '#') return false;
+    if (text.size() != 7 && text.size() != 9)
+        return false;
+    if (text[0] != '#')
+        return false;
     auto hex = [&](size_t at) { return static_cast<uint8_t>(std::stoi(text.substr(at, 2), nullptr, 16)); };
     spec.r = hex(1), spec.g = hex(3), spec.b = hex(5);
     spec.a = text.size() == 9 ? hex(7) : 255;
@@ -38,7 +40,8 @@ bool parseColour(const std::string& text, Spec& spec) {
 }
 
 void put(engine::Image& image, int x, int y, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
-    if (x < 0 || y < 0 || x >= image.width || y >= image.height) return;
+    if (x < 0 || y < 0 || x >= image.width || y >= image.height)
+        return;
     uint8_t* p = &image.rgba[(static_cast<size_t>(y) * image.width + x) * 4];
     p[0] = r, p[1] = g, p[2] = b, p[3] = a;
 }
@@ -50,7 +53,8 @@ bool insideShape(const Spec& s, int x, int y, float& softness) {
     if (s.shape == "circle" || s.shape == "dot") {
         float dx = (fx - w / 2) / (w / 2), dy = (fy - h / 2) / (h / 2);
         float d = dx * dx + dy * dy;
-        if (s.shape == "dot") softness = std::clamp(1.0f - std::sqrt(d), 0.0f, 1.0f);
+        if (s.shape == "dot")
+            softness = std::clamp(1.0f - std::sqrt(d), 0.0f, 1.0f);
         return d <= 1;
     }
     if (s.shape == "roundrect") {
@@ -66,14 +70,16 @@ bool insideShape(const Spec& s, int x, int y, float& softness) {
 }
 
 void drawLabel(engine::Image& image, const std::string& label, uint8_t r, uint8_t g, uint8_t b) {
-    if (label.empty()) return;
+    if (label.empty())
+        return;
     int n = static_cast<int>(label.size());
     int scale = std::max(1, std::min(image.width / (n * 6 + 2), image.height / 10));
     int textW = n * 6 * scale - scale, textH = 7 * scale;
     int x0 = (image.width - textW) / 2, y0 = (image.height - textH) / 2;
     for (int i = 0; i < n; ++i) {
         const pictures::Glyph* glyph = pictures::findGlyph(label[static_cast<size_t>(i)]);
-        if (!glyph) continue;
+        if (!glyph)
+            continue;
         for (int row = 0; row < 7; ++row)
             for (int col = 0; col < 5; ++col)
                 if (glyph->rows[static_cast<size_t>(row)] & (0x10 >> col))
@@ -91,13 +97,15 @@ bool makePicture(const Spec& s, const std::filesystem::path& out) {
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) {
             float softness;
-            if (!insideShape(s, x, y, softness)) continue;
+            if (!insideShape(s, x, y, softness))
+                continue;
             put(image, x, y, s.r, s.g, s.b, static_cast<uint8_t>(s.a * softness));
         }
     // A label in black or white, whichever stands out on the fill.
     int luma = (s.r * 299 + s.g * 587 + s.b * 114) / 1000;
     uint8_t ink = luma > 140 ? 30 : 250;
-    if (s.shape != "frame" && s.shape != "dot") drawLabel(image, s.label, ink, ink, ink);
+    if (s.shape != "frame" && s.shape != "dot")
+        drawLabel(image, s.label, ink, ink, ink);
     std::filesystem::create_directories(out.parent_path());
     return engine::encodePngFile(image, out.string());
 }
@@ -121,11 +129,13 @@ int makeFromManifest(const char* manifestPath, const std::filesystem::path& outD
     int lineNumber = 0;
     while (std::getline(manifest, line)) {
         ++lineNumber;
-        if (line.empty() || line[0] == '#') continue;
+        if (line.empty() || line[0] == '#')
+            continue;
         std::istringstream words(line);
         Spec spec;
         std::string size, colour;
-        if (!(words >> spec.path >> size >> colour >> spec.shape)) continue;
+        if (!(words >> spec.path >> size >> colour >> spec.shape))
+            continue;
         char x;
         std::istringstream sizeWords(size);
         if (!(sizeWords >> spec.width >> x >> spec.height) || spec.width <= 0 || spec.height <= 0 ||
@@ -140,7 +150,8 @@ int makeFromManifest(const char* manifestPath, const std::filesystem::path& outD
                       std::sscanf(spec.path.c_str() + open, "{%d..%d}", &first, &last) == 2;
         for (int i = first; i <= last; ++i) {
             Spec one = spec;
-            if (ranged) one.path = spec.path.substr(0, open) + std::to_string(i) + spec.path.substr(close + 1);
+            if (ranged)
+                one.path = spec.path.substr(0, open) + std::to_string(i) + spec.path.substr(close + 1);
             one.label = replaceAll(spec.label, "{i}", std::to_string(i));
             if (!makePicture(one, outDir / one.path)) {
                 std::fprintf(stderr, "make_pictures: cannot write %s\n", one.path.c_str());
@@ -160,7 +171,8 @@ int main(int argc, char** argv) {
     std::filesystem::path outDir = argv[1];
     int made = 0;
     for (int i = 2; i < argc; ++i)
-        if (int status = makeFromManifest(argv[i], outDir, made)) return status;
+        if (int status = makeFromManifest(argv[i], outDir, made))
+            return status;
     std::printf("make_pictures: %d pictures in %s\n", made, outDir.string().c_str());
     return 0;
 }
