@@ -94,9 +94,12 @@ void Director::runWithScene(Scene* scene) {
 void Director::replaceScene(Scene* scene, float fadeSeconds) {
     if (!scene)
         return;
-    if (scene == running_ && !pending_) {
-        // Switching to itself would take the scene off the stage for good.
+    if (scene == running_) {
+        // Switching to itself would take the scene off the stage for good. The later request wins, so a
+        // switch asked for before this one is dropped.
         log("replaceScene: the scene is already running");
+        if (pending_)
+            std::exchange(pending_, nullptr)->release();
         return;
     }
     Trace::emit("scene", {{"class", sceneClassName(scene)}, {"fade", static_cast<double>(fadeSeconds)}});

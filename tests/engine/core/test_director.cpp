@@ -111,6 +111,11 @@ TEST_F(StageTest, SwitchingToTheRunningSceneIsIgnored) {
     director().replaceScene(a, 0.5f);
     advance(20);
     EXPECT_TRUE(hooks.empty());
+    // Asked for after a switch elsewhere in the same frame: the later request wins, the scene stays.
+    director().replaceScene(recordedScene("B", &hooks), 0.5f);
+    director().replaceScene(a, 0.5f);
+    advance(20);
+    EXPECT_EQ(hooks.size(), 0u);
     EXPECT_EQ(director().getRunningScene(), a);
     EXPECT_TRUE(a->isRunning());
 }
