@@ -16,6 +16,7 @@
 #include "engine/core/action.h"
 #include "engine/core/actions.h"
 #include "engine/core/animation.h"
+#include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/files.h"
 #include "engine/core/geometry.h"
