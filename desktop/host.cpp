@@ -145,6 +145,8 @@ bool Host::frame() {
     engine::Director& director = engine::Director::instance();
     pace();
     bool stopped = director.isAnimationStopped();
+    if (stopped && !options_.fast)  // in the background: no frames, and no busy loop either
+        std::this_thread::sleep_for(std::chrono::duration<double>(director.getAnimationInterval()));
     director.mainLoop();
     if (!stopped)
         surface_->present();
