@@ -13,6 +13,7 @@
 // order), director.h (scenes, view, clock), trace.h, log.h, random.h, files.h, image.h, texture.h.
 // What is drawn: sprite.h (pictures), animation.h (frame animations), progress_timer.h (bars and their
 // actions), particle.h (particle systems), plist.h (the property lists their files are written in).
+// value.h: reference-counted text, numbers, arrays and dictionaries (the bridge's message parameters).
 #include "engine/core/action.h"
 #include "engine/core/actions.h"
 #include "engine/core/animation.h"
@@ -35,3 +36,4 @@
 #include "engine/core/sprite.h"
 #include "engine/core/texture.h"
 #include "engine/core/trace.h"
+#include "engine/core/value.h"

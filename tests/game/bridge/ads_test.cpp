@@ -15,9 +15,10 @@ constexpr const char* kAdRequest = R"({"bundleid":"loadADMob"})";
 
 // A scene layer that opens the overlay from its build step, as the physics activities do.
 class AdScene : public loadAd {
-public:
+  public:
     bool init() override {
-        if (!loadAd::init()) return false;
+        if (!loadAd::init())
+            return false;
         if (withMenu) {
             menu = engine::Menu::create();
             addChild(menu, 5);
@@ -36,7 +37,7 @@ public:
 class PlainScene : public loadAd {};
 
 class Ads : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         AdScene::withMenu = false;
@@ -49,7 +50,8 @@ protected:
     }
     // Runs frames until `seconds` after the overlay opened.
     void runUntil(double seconds) {
-        while (now() < start + seconds - kFrame / 2) frames(1);
+        while (now() < start + seconds - kFrame / 2)
+            frames(1);
     }
     static void setPlan(int useCase, int load, int show) {
         engine::Settings& s = engine::Settings::instance();
@@ -60,12 +62,14 @@ protected:
     static bool onLoading() { return engine::Settings::instance().getBoolForKey("isOnLoading", false); }
     std::vector<std::string> registered() const {
         std::vector<std::string> names;
-        for (const auto& e : NDKHelper::getSelectorList()) names.push_back(e.getGroup() + ":" + e.getName());
+        for (const auto& e : NDKHelper::getSelectorList())
+            names.push_back(e.getGroup() + ":" + e.getName());
         return names;
     }
     std::vector<double> sinceStart(const std::vector<double>& times) const {
         std::vector<double> out;
-        for (double t : times) out.push_back(std::round((t - start) * 1000) / 1000);
+        for (double t : times)
+            out.push_back(std::round((t - start) * 1000) / 1000);
         return out;
     }
     double start = 0;
@@ -114,7 +118,8 @@ TEST_F(Ads, PlanAWithTheLaunchDefaults) {
     EXPECT_EQ(layer->overlay(), nullptr);
     EXPECT_EQ(layer->getChildrenCount(), 0u);
 
-    EXPECT_THAT(sentNames(), ElementsAre("hideAd", "requestAdMobInterstitial", "loadAdMobInterstitial", "showAd"));
+    EXPECT_THAT(sentNames(),
+                ElementsAre("hideAd", "requestAdMobInterstitial", "loadAdMobInterstitial", "showAd"));
     EXPECT_THAT(sinceStart(sendTimes("loadAdMobInterstitial")), ElementsAre(2.0));
     EXPECT_THAT(sinceStart(sendTimes("showAd")), ElementsAre(6.0));
     EXPECT_TRUE(logged("i am back form hell"));
@@ -201,7 +206,8 @@ TEST_F(Ads, ACloseReportWithAKnownBannerRefitsTheSceneOnce) {
     runUntil(3);
     fromJava(R"({"calling_method_name":"onCloseReturn"})");
     runUntil(8);
-    EXPECT_THAT(sentNames(), ElementsAre("hideAd", "requestAdMobInterstitial", "loadAdMobInterstitial", "showAd"));
+    EXPECT_THAT(sentNames(),
+                ElementsAre("hideAd", "requestAdMobInterstitial", "loadAdMobInterstitial", "showAd"));
     EXPECT_FLOAT_EQ(layer->getScaleY(), 0.9f);
 }
 
@@ -212,12 +218,11 @@ TEST_F(Ads, ALateCloseReportOnlyRefitsAndClearsTheLoadingFlag) {
     ASSERT_EQ(layer->overlay(), nullptr);
     engine::Settings::instance().setBoolForKey("isOnLoading", true);  // as an exit dialog might see it
     engine::Settings::instance().setBoolForKey("scaleY", true);
-    size_t before = sent().size();
+    java->clear();
     fromJava(R"({"calling_method_name":"onCloseReturn"})");
     frames(1);
     EXPECT_FALSE(onLoading());
-    EXPECT_THAT(std::vector<std::string>(sent().begin() + static_cast<long>(before), sent().end()),
-                ElementsAre(R"({"calling_method_name":"showAd"})"));
+    EXPECT_THAT(sent(), ElementsAre(R"({"calling_method_name":"showAd"})"));
     EXPECT_TRUE(layer->menu->isEnabled());
 }
 
@@ -236,7 +241,7 @@ TEST_F(Ads, ASecondOverlayReplacesTheFirst) {
 // --- banner scaling
 
 class Banner : public BridgeTest {
-protected:
+  protected:
     void SetUp() override {
         BridgeTest::SetUp();
         layer = createLayer<PlainScene>();
@@ -271,7 +276,7 @@ TEST_F(Banner, AKnownBannerSqueezesTheSceneTowardsTheBottom) {
         {640, 0, 1.0f, "device scene height 640"},
         {1080, 90, 1 - 90 / 1080.0f, "device scene height 1080"},
         {832, 52, 0.9375f, "device scene height 832"},  // 832 / 640 is not exact in float
-        {640, 640, 1.0f, "device scene height 640"},     // no room left: a bad report, ignored
+        {640, 640, 1.0f, "device scene height 640"},    // no room left: a bad report, ignored
         {640, -50, 1.0f, "device scene height 640"},
     };
     for (const Case& c : cases) {
@@ -286,16 +291,18 @@ TEST_F(Banner, AKnownBannerSqueezesTheSceneTowardsTheBottom) {
         EXPECT_FLOAT_EQ(layer->getScaleY(), c.factor) << c.frameHeight << " " << c.adData;
         EXPECT_EQ(layer->getScaleX(), 1) << c.frameHeight;
         EXPECT_EQ(layer->getAnchorPoint(), (engine::Vec2{0, 0}));
-        ASSERT_EQ(logs.size(), 3u);
-        EXPECT_EQ(logs[1], c.deviceLine);
+        ASSERT_EQ(gameLogs().size(), 3u);
+        EXPECT_EQ(gameLogs()[1], c.deviceLine);
     }
 }
 
 TEST_F(Banner, TheLogLinesOfAFit) {
     engine::Director::instance().setFrameSize({2880, 1920});
     store(true, true, 120);
+    logs.clear();
     layer->setSceneScale(layer);
-    EXPECT_THAT(logs, ElementsAre("ad size form java 120.000000", "device scene height 1920", "scale of scene 0.937500"));
+    EXPECT_THAT(gameLogs(), ElementsAre("ad size form java 120.000000", "device scene height 1920",
+                                  "scale of scene 0.937500"));
 }
 
 TEST_F(Banner, AnAllowedBannerOfUnknownHeightIsRequested) {

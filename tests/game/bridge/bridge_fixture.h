@@ -17,7 +17,7 @@
 namespace bridgetest {
 
 class BridgeTest : public gametest::GameTest {
-protected:
+  protected:
     void SetUp() override {
         GameTest::SetUp();
         NDKHelper::resetForTests();
@@ -33,13 +33,15 @@ protected:
     // The texts the game handed to RecieveCppMessage, in order.
     std::vector<std::string> sent() const {
         std::vector<std::string> texts;
-        for (const auto& call : java->calls()) texts.push_back(call.argument);
+        for (const auto& call : java->calls())
+            texts.push_back(call.argument);
         return texts;
     }
     // Just their message names.
     std::vector<std::string> sentNames() const {
         std::vector<std::string> names;
-        for (const std::string& text : sent()) names.push_back(nameOf(text));
+        for (const std::string& text : sent())
+            names.push_back(nameOf(text));
         return names;
     }
     static std::string nameOf(const std::string& text) {
@@ -53,19 +55,29 @@ protected:
     std::vector<double> sendTimes(const std::string& name) const {
         std::vector<double> times;
         for (const auto& e : eventsNamed("bridge_out"))
-            if (nameOf(e.str("json")) == name) times.push_back(e.time);
+            if (nameOf(e.str("json")) == name)
+                times.push_back(e.time);
         return times;
+    }
+    // The log lines, less the settings store's own note that it runs in memory.
+    std::vector<std::string> gameLogs() const {
+        std::vector<std::string> lines;
+        for (const auto& l : logs)
+            if (l.rfind("settings: ", 0) != 0) lines.push_back(l);
+        return lines;
     }
     bool logged(const std::string& line) const {
         for (const auto& l : logs)
-            if (l == line) return true;
+            if (l == line)
+                return true;
         return false;
     }
     // As the Java layer calling the native entry point.
     static void fromJava(const std::string& text) { game::deliverJavaMessage(text); }
     static double now() { return engine::Director::instance().getGameTime(); }
     static void frames(int count) {
-        for (int i = 0; i < count; ++i) engine::Director::instance().mainLoop();
+        for (int i = 0; i < count; ++i)
+            engine::Director::instance().mainLoop();
     }
     // A new scene holding `layer`, run as the first scene.
     static engine::Scene* stage(engine::Node* layer) {
@@ -80,12 +92,11 @@ protected:
 
 // A layer whose two callbacks note every call.
 class Receiver : public engine::Layer {
-public:
+  public:
     struct Call {
         std::string which;
         engine::Node* sender;
         engine::RefPtr<engine::Ref> params;
-        uint64_t frame;
     };
     static Receiver* create() { return engine::makeRef<Receiver>(); }
     void first(engine::Node* sender, engine::Ref* params) { note("first", sender, params); }
@@ -93,9 +104,9 @@ public:
 
     std::vector<Call> calls;
 
-private:
+  private:
     void note(const char* which, engine::Node* sender, engine::Ref* params) {
-        calls.push_back({which, sender, params, engine::Director::instance().getFrameCount()});
+        calls.push_back({which, sender, params});
     }
 };
 

@@ -17,13 +17,15 @@ class Outgoing : public BridgeTest {};
 
 Dictionary* dictionary(std::initializer_list<std::pair<const char*, engine::Ref*>> members) {
     auto* d = Dictionary::create();
-    for (const auto& [key, value] : members) d->setObject(value, key);
+    for (const auto& [key, value] : members)
+        d->setObject(value, key);
     return d;
 }
 
 Array* array(std::initializer_list<engine::Ref*> elements) {
     auto* a = Array::create();
-    for (engine::Ref* e : elements) a->addObject(e);
+    for (engine::Ref* e : elements)
+        a->addObject(e);
     return a;
 }
 
@@ -34,21 +36,32 @@ struct SendCase {
     const char* text;
 };
 
+// Escapes carry Jansson's upper-case hex digits ("\u00E9" is the escape of U+00E9).
 TEST_F(Outgoing, TextsAreCompactAsciiAndLeaveOutWhatHasNoJsonForm) {
     const SendCase cases[] = {
         {"no params", "hideAd", [] { return nullptr; }, R"({"calling_method_name":"hideAd"})"},
         {"an ad request", "loadAdMobBanner",
-         [] { return dictionary({{"bundleid", String::create("loadADMob")}}); },
+         [] {
+             return dictionary({{"bundleid", String::create("loadADMob")}});
+         },
          R"({"calling_method_name":"loadAdMobBanner","calling_method_params":{"bundleid":"loadADMob"}})"},
-        {"a character beyond ASCII", "x", [] { return dictionary({{"word", String::create("caf\xC3\xA9")}}); },
-         R"({"calling_method_name":"x","calling_method_params":{"word":"caf\u00e9"}})"},
+        {"a character beyond ASCII", "x",
+         [] {
+             return dictionary({{"word", String::create("caf\xC3\xA9")}});
+         },
+         R"({"calling_method_name":"x","calling_method_params":{"word":"caf\u00E9"}})"},
         {"a character beyond U+FFFF", "x", [] { return String::create("\xF0\x9F\x8D\xBC"); },
-         R"({"calling_method_name":"x","calling_method_params":"\ud83c\udf7c"})"},
+         R"({"calling_method_name":"x","calling_method_params":"\uD83C\uDF7C"})"},
         {"a number member", "x",
-         [] { return dictionary({{"n", Number::create(1)}, {"s", String::create("kept")}}); },
+         [] {
+             return dictionary({{"n", Number::create(1)}, {"s", String::create("kept")}});
+         },
          R"({"calling_method_name":"x","calling_method_params":{"s":"kept"}})"},
         {"params that are a number", "x", [] { return Number::create(3); }, R"({"calling_method_name":"x"})"},
-        {"a node", "x", [] { return dictionary({{"layer", engine::Node::create()}}); },
+        {"a node", "x",
+         [] {
+             return dictionary({{"layer", engine::Node::create()}});
+         },
          R"({"calling_method_name":"x","calling_method_params":{}})"},
         {"nesting, in order", "x",
          [] {
@@ -56,7 +69,10 @@ TEST_F(Outgoing, TextsAreCompactAsciiAndLeaveOutWhatHasNoJsonForm) {
                            dictionary({{"z", array({})}, {"b", String::create("\"quoted\"/\n")}})});
          },
          R"({"calling_method_name":"x","calling_method_params":["a",{"z":[],"b":"\"quoted\"/\n"}]})"},
-        {"text that is not UTF-8", "x", [] { return dictionary({{"bad", String::create("\xC3")}}); },
+        {"text that is not UTF-8", "x",
+         [] {
+             return dictionary({{"bad", String::create("\xC3")}});
+         },
          R"({"calling_method_name":"x","calling_method_params":{}})"},
     };
     for (const SendCase& c : cases) {
@@ -87,7 +103,7 @@ TEST_F(Outgoing, AnEmptyNameSendsNothing) {
 
 // A Java side without the class: the message is dropped with one log line, and the game goes on.
 class NoJavaClass : public engine::JavaSide {
-public:
+  public:
     bool callStaticVoidMethod(const std::string&, const std::string&, const std::string&,
                               const std::string&) override {
         return false;
@@ -97,8 +113,9 @@ public:
 TEST_F(Outgoing, AMissingJavaClassDropsTheMessage) {
     engine::JavaCalls::setSide(std::make_shared<NoJavaClass>());
     SendMessageWithParams("hideAd", nullptr);
-    EXPECT_TRUE(logged("bridge: no com/Velkoro/LullabyLane/AndroidNDKHelper.RecieveCppMessage to receive the "
-                       "message, dropped"));
+    EXPECT_TRUE(
+        logged("bridge: no com/Velkoro/LullabyLane/AndroidNDKHelper.RecieveCppMessage to receive the "
+               "message, dropped"));
 }
 
 TEST_F(Outgoing, AValueThatHoldsItselfIsCutOffNotFollowedForEver) {
