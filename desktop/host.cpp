@@ -24,6 +24,7 @@ namespace {
 constexpr const char* kTourScript = "tour.script";
 enum TouchPhase { kBegan, kMoved, kEnded };
 constexpr int kScriptTouchId = 0;
+constexpr double kMaxLag = 0.25;  // seconds of real time the clock may fall behind before re-anchoring
 
 fs::path executableDirectory() {
     std::error_code ec;
@@ -129,12 +130,16 @@ void Host::pace() {
         realAnchor_ = now;
         gameAnchor_ = director.getGameTime();
         realAnchored_ = true;
-        return;
     }
-    double ahead =
-        director.getGameTime() - gameAnchor_ - std::chrono::duration<double>(now - realAnchor_).count();
-    if (ahead > 0)
+    // The game time this frame reaches may not be ahead of the real time since the anchor: the first held
+    // frame waits a whole interval, so an answer that is back within it is delivered in that frame.
+    double reached = director.getGameTime() + director.getAnimationInterval() - gameAnchor_;
+    double ahead = reached - std::chrono::duration<double>(now - realAnchor_).count();
+    if (ahead > 0) {
         std::this_thread::sleep_for(std::chrono::duration<double>(ahead));
+    } else if (ahead < -kMaxLag) {
+        realAnchored_ = false;  // far behind (a stall, or back from the background): start again from now
+    }
 }
 
 bool Host::frame() {
