@@ -2,6 +2,16 @@
 
 #include <utility>
 
+#include "activities/game_play_scene_baby_spa.h"
+#include "activities/game_play_scene_cloth_washing.h"
+#include "activities/game_play_scene_dinner_making.h"
+#include "activities/game_play_scene_eating.h"
+#include "activities/game_play_scene_first.h"
+#include "activities/game_play_scene_item_finding.h"
+#include "activities/game_play_scene_mommy_spa.h"
+#include "activities/game_play_scene_playing.h"
+#include "activities/game_play_scene_second.h"
+#include "activities/game_play_scene_third.h"
 #include "menus/main_menu.h"
 #include "menus/splash.h"
 #include "shell/policy.h"
@@ -11,6 +21,16 @@ const std::pair<const char*, SceneFactory> kScenes[] = {
     {"Policy", &Policy::createScene},
     {"Splash", &Splash::createScene},
     {"MainMenu", &MainMenu::createScene},
+    {"GamePlaySceneFirst", &GamePlaySceneFirst::createScene},
+    {"GamePlaySceneSecond", &GamePlaySceneSecond::createScene},
+    {"GamePlaySceneThird", &GamePlaySceneThird::createScene},
+    {"GamePlaySceneEating", &GamePlaySceneEating::createScene},
+    {"GamePlaySceneitemFinding", &GamePlaySceneitemFinding::createScene},
+    {"GamePlaySceneMommySpa", &GamePlaySceneMommySpa::createScene},
+    {"GamePlaySceneDinnerMaking", &GamePlaySceneDinnerMaking::createScene},
+    {"GamePlayScenePlaying", &GamePlayScenePlaying::createScene},
+    {"GamePlaySceneClothWashing", &GamePlaySceneClothWashing::createScene},
+    {"GamePlaySceneBabySpa", &GamePlaySceneBabySpa::createScene},
 };
 }  // namespace
 
