@@ -34,8 +34,6 @@ class loadAd : public Animations, public Music {
     // Callback of "onCloseReturn": the interstitial was closed; ends the overlay at once if it still shows.
     void onCloseReturn(engine::Node* sender, engine::Ref* params);
 
-    bool isOverlayShown() const { return overlay_ != nullptr; }
-
   protected:
     engine::Node* sceneLayer_ = nullptr;
     engine::Menu* adMenu_ = nullptr;
