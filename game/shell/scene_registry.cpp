@@ -12,6 +12,7 @@
 #include "activities/game_play_scene_playing.h"
 #include "activities/game_play_scene_second.h"
 #include "activities/game_play_scene_third.h"
+#include "menus/game_play_scene_selection.h"
 #include "menus/main_menu.h"
 #include "menus/splash.h"
 #include "shell/policy.h"
@@ -21,6 +22,7 @@ const std::pair<const char*, SceneFactory> kScenes[] = {
     {"Policy", &Policy::createScene},
     {"Splash", &Splash::createScene},
     {"MainMenu", &MainMenu::createScene},
+    {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
     {"GamePlaySceneFirst", &GamePlaySceneFirst::createScene},
     {"GamePlaySceneSecond", &GamePlaySceneSecond::createScene},
     {"GamePlaySceneThird", &GamePlaySceneThird::createScene},
