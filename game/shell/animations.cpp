@@ -8,7 +8,7 @@
 
 namespace {
 constexpr float kSceneFade = 0.5f;
-constexpr int kRandomPointTries = 1000;
+constexpr int kRandomPointTries = 100;
 constexpr const char* kBlurShader = "Shaders/Blur.fsh";
 engine::Settings& store() {
     return engine::Settings::instance();
@@ -132,19 +132,23 @@ bool Animations::isPixelTransparentAtLocation(engine::Vec2 p, engine::Sprite* sp
     return !pixelCollision_->collidesWithPoint(sprite, p);
 }
 
-// The search for an opaque pixel is bounded: a fully transparent sprite gets its bounding-box centre.
+// Random tries at an opaque pixel, two generator values each. The search is bounded because a sprite without
+// an opaque pixel would never end it; each try is a render-now with a read-back (about half a millisecond
+// on a software GPU), so 100 tries cost a few frames at worst, and a sprite at least 5 % opaque in its box
+// misses all of them less than once in a hundred calls.
 engine::Vec2 Animations::randomPoint(engine::Sprite* sprite) {
     if (!sprite)
         return {};
-    int w = static_cast<int>(sprite->getContentSize().width),
-        h = static_cast<int>(sprite->getContentSize().height);
-    engine::Rect box = sprite->getBoundingBox();
+    // The box the point is drawn from, in the parent's space: the content size for a sprite at scale 1,
+    // the scaled or turned box otherwise, so that every opaque part can be found.
+    const engine::Rect box = sprite->getBoundingBox();
+    const int w = static_cast<int>(box.size.width), h = static_cast<int>(box.size.height);
     if (w <= 0 || h <= 0)
         return box.center();
     for (int attempt = 0; attempt < kRandomPointTries; ++attempt) {
-        long r1 = engine::lrand48(), r2 = engine::lrand48();
-        engine::Vec2 p{box.origin.x + 3 + static_cast<float>((r1 % w) - 5),
-                       box.origin.y + 3 + static_cast<float>((r2 % h) - 5)};
+        const long r1 = engine::lrand48(), r2 = engine::lrand48();
+        const engine::Vec2 p{box.origin.x + 3 + static_cast<float>((r1 % w) - 5),
+                             box.origin.y + 3 + static_cast<float>((r2 % h) - 5)};
         if (!isPixelTransparentAtLocation(p, sprite))
             return p;
     }
@@ -194,10 +198,17 @@ void Animations::randomSparkle(engine::Sprite* sprite) {
          })}));
 }
 
+// The sparkle lands on an opaque pixel of the target, carried from the target's parent's space into the
+// sparkle's own parent's space (the same space when they share a parent).
 void Animations::randomSparkleOnSprite(engine::Sprite* sparkle, engine::Sprite* target) {
     if (!sparkle || !target)
         return;
-    sparkle->setPosition(randomPoint(target));
+    engine::Vec2 point = randomPoint(target);
+    if (const engine::Node* from = target->getParent())
+        point = from->convertToWorldSpace(point);
+    if (const engine::Node* to = sparkle->getParent())
+        point = to->convertToNodeSpace(point);
+    sparkle->setPosition(point);
     engine::WeakRef<engine::Sprite> weakSparkle(sparkle), weakTarget(target);
     sparkle->runAction(engine::Sequence::create(
         {engine::Spawn::create({engine::ScaleTo::create(0.2f, 1.1f), engine::RotateBy::create(0.2f, 180)}),
