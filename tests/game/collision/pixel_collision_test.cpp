@@ -112,6 +112,21 @@ TEST_F(SpriteTest, BoxesThatOverlapWithoutOpaquePixelsMeeting) {
     EXPECT_EQ(a->getProgramState(), nullptr);
 }
 
+TEST_F(SpriteTest, OnlyThePartOfTheOverlapInsideTheWindowIsRead) {
+    engine::Sprite* a = place(flat(255, 40, 40), {0, 100});   // box -20..20
+    engine::Sprite* b = place(flat(255, 40, 40), {10, 100});  // box -10..30: they meet on 0..20 too
+    EXPECT_TRUE(pixels->collidesWithSprite(a, b));
+    EXPECT_EQ(pixels->getPixelReader()->getReadSize(), (engine::Size{20, 40}));
+    b->setPosition(-25, 100);  // they meet on -20..-5 only: off the window, never drawn
+    EXPECT_TRUE(pixels->collidesWithSprite(a, b, false));
+    EXPECT_FALSE(pixels->collidesWithSprite(a, b));
+    // Two huge sprites read no more than the window.
+    a->setScale(100);
+    b->setScale(100);
+    EXPECT_TRUE(pixels->collidesWithSprite(a, b));
+    EXPECT_LE(pixels->getPixelReader()->getBufferBytes(), 960u * 640u * 4u);
+}
+
 TEST_F(SpriteTest, FaintPixelsMeetingDoNotCount) {
     // The additive blend leaves an alpha byte of 255 * (aA^2 + aB^2): above 50 counts.
     struct Case {
