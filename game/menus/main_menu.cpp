@@ -43,11 +43,6 @@ engine::Settings& store() {
     return engine::Settings::instance();
 }
 
-// Messages to the Java layer go through here.
-void sendToJava(const char* message) {
-    SendMessageWithParams(message, nullptr);
-}
-
 engine::ActionTimeline* timelineOn(engine::Node* node, const char* file) {
     engine::ActionTimeline* timeline = engine::ActionTimeline::create(file);
     if (node && timeline)
@@ -131,7 +126,7 @@ void MainMenu::onEnter() {
     store().setBoolForKey("isAdShowing", false);
     store().setBoolForKey("isOnMain", true);
 
-    sendToJava("hideAd");
+    SendMessageWithParams("hideAd", nullptr);
     setScaleY(1.0f);
 
     if (promotionPopup_)
@@ -210,7 +205,7 @@ void MainMenu::leaveForChooser() {
     stopAllEffect();
     loadBannerAd(this);
     store().setBoolForKey("isOnMain", false);
-    sendToJava("showAd");
+    SendMessageWithParams("showAd", nullptr);
     playEffect(kSelection, false);
     runScene(GamePlaySceneSelection::createScene());
 }
