@@ -36,6 +36,7 @@ void loadAd::showImage() {
     overlay_->setPosition(0, 0);
     overlay_->setAnchorPoint({0, 0});
     sceneLayer_->addChild(overlay_, kOverlayZ);
+    engine::Trace::emit("ad_overlay", {{"shown", true}});
     if (adMenu_)
         adMenu_->setEnabled(false);
 
@@ -137,6 +138,7 @@ void loadAd::closeOverlay() {
     strip_ = nullptr;
     progressBar_ = nullptr;
     overlay->removeFromParent();
+    engine::Trace::emit("ad_overlay", {{"shown", false}});
     if (adMenu_)
         adMenu_->setEnabled(true);
 }

@@ -14,6 +14,7 @@
 //   3 (B):    on the scene layer: wait 0.2 s, ask for the next, wait 0.2 s, wait over, refit, close.
 //   other:    plan A, with a log line (nothing else would ever close the overlay).
 // With the launch defaults (2, 5, 1) the overlay stays 6.2 s and the next interstitial is asked for at 2 s.
+// The overlay's coming and going is traced as `ad_overlay` {shown: true / false}.
 //
 // The overlay, strip and bar are nodes of the scene layer (the overlay its child, the others the overlay's);
 // the pointers here are plain and cleared when the overlay closes. The menu belongs to the scene.

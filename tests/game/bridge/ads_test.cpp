@@ -124,6 +124,10 @@ TEST_F(Ads, PlanAWithTheLaunchDefaults) {
     EXPECT_THAT(sinceStart(sendTimes("showAd")), ElementsAre(6.0));
     EXPECT_TRUE(logged("i am back form hell"));
     EXPECT_THAT(registered(), ElementsAre("AdSelectors:onCloseReturn"));  // stays after the overlay
+    std::vector<double> overlayTimes;
+    for (const auto& e : eventsNamed("ad_overlay"))
+        overlayTimes.push_back(e.time);
+    EXPECT_THAT(sinceStart(overlayTimes), ElementsAre(0.0, 6.2));
 }
 
 TEST_F(Ads, PlanATimesComeFromTheSettings) {
@@ -302,7 +306,7 @@ TEST_F(Banner, TheLogLinesOfAFit) {
     logs.clear();
     layer->setSceneScale(layer);
     EXPECT_THAT(gameLogs(), ElementsAre("ad size form java 120.000000", "device scene height 1920",
-                                  "scale of scene 0.937500"));
+                                        "scale of scene 0.937500"));
 }
 
 TEST_F(Banner, AnAllowedBannerOfUnknownHeightIsRequested) {
