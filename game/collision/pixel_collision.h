@@ -32,8 +32,10 @@
 // Every test leaves the sprites as they were: position, program state and blend function.
 //
 // Without a GL renderer (GPU-free tests) nothing can be drawn: both pixel tests answer false, with one
-// log line. The solid-colour program and the target are made again when the renderer or the window changes
-// (a program belongs to the renderer that built it); in the game both are made once.
+// log line. Without the solid-colour program (a shader file missing or broken) the sprite test answers
+// false, with the shader's log line once per renderer; the point test does not need it. The solid-colour
+// program and the target are made again when the renderer or the window changes (a program belongs to the
+// renderer that built it); in the game both are made once.
 //
 // Ownership: one process-wide instance, made by the first getInstance() (the first scene layer's
 // construction) and kept until destroyInstance(). It keeps its program, target and reader alive.

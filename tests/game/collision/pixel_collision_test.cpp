@@ -267,6 +267,23 @@ TEST_F(SpriteTest, ANewRendererGetsANewProgramAndTheInstanceCanGo) {
     pixels = again;
 }
 
+TEST_F(SpriteTest, WithoutTheShaderFilesOnlyTheSpriteTestGivesUp) {
+    PixelCollision::destroyInstance();
+    engine::Files::instance().setDefaultRoots({folder.string()});  // pictures, but no shader folder
+    pixels = PixelCollision::getInstance();
+    engine::Sprite* a = place(half(true, 40), {120, 200});
+    engine::Sprite* b = place(half(true, 40), {130, 200});
+    EXPECT_FALSE(pixels->collidesWithSprite(a, b));
+    EXPECT_FALSE(pixels->collidesWithSprite(a, b));
+    EXPECT_TRUE(pixels->collidesWithSprite(a, b, false));
+    EXPECT_TRUE(pixels->collidesWithPoint(a, {110, 200}));
+    EXPECT_EQ(a->getProgramState(), nullptr);
+    int notFound = 0;
+    for (const std::string& line : logs)
+        notFound += line.find("shader/SolidColorShader.vsh not found") != std::string::npos;
+    EXPECT_EQ(notFound, 1);
+}
+
 // A 1920 x 1280 window showing a picture set drawn at twice the density: a point is 2 x 2 pixels of the
 // target, and every read position and overlap is counted in those pixels.
 class DoubleDensity : public CollisionTest {
