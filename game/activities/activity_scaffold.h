@@ -29,11 +29,21 @@ const char* activityClassName(int number);
 // activity (the chooser then suggests the first one again).
 int homeLevelOf(int number);
 
+// What sets some physics activities' frames apart.
+enum PhysicsFrameFlag : unsigned {
+    kBlackStrip = 1,       // the strip above the design area when the scene enters (all but activity 3)
+    kHandHint = 2,         // the "HandPointer" hint of the root (all but activity 8)
+    kHiddenCapture = 4,    // activity 8: a hidden "capture.png" at captureAt, made before the next button
+    kIndicatorStar = 8,    // activities 5 and 6 also keep the root's "indicatstar"
+    kCaptureInPrefix = 16  // activity 10: the touch-down prefix answers the capture button
+};
+
 // One physics activity's frame: the buttons, the sound button, the two particle systems besides the
 // celebration burst, and the sound that starts play.
 struct PhysicsActivityRow {
     int number;
     const char* className;
+    const char* startSound;   // played when the entry transition has finished
     const char* firstButton;  // "next_btn.png", or "capture.png" for the last activity (it has no next)
     engine::Vec2 firstButtonAt;
     engine::Vec2 homeAt;
@@ -41,13 +51,10 @@ struct PhysicsActivityRow {
     const char* touchParticles;  // the touch burst, always at (480, 320)
     const char* thirdParticles;
     engine::Vec2 thirdParticlesAt;
-    const char* startSound;
-    bool blackStrip;     // the strip above the design area when the scene enters (all but activity 3)
-    bool handHint;       // the "HandPointer" hint of the root (all but activity 8)
-    bool hiddenCapture;  // activity 8: a hidden "capture.png" at captureAt, made before the next button
-    engine::Vec2 captureAt;
-    bool indicatorStar;    // activities 5 and 6 also keep the root's "indicatstar"
-    bool captureInPrefix;  // activity 10: the touch-down prefix answers the capture button
+    unsigned flags;          // PhysicsFrameFlag values
+    engine::Vec2 captureAt;  // with kHiddenCapture
+
+    bool has(unsigned flag) const { return (flags & flag) != 0; }
 };
 
 // The eight rows, activities 3 to 10 in order.
