@@ -285,7 +285,7 @@ PhysicsActivityFrame::TouchStart PhysicsActivityFrame::touchDown(const engine::T
     return start;
 }
 
-void PhysicsActivityFrame::capturePhoto(const std::function<void()>& hideExtras) {
+void PhysicsActivityFrame::forwardButtonTapped(const std::function<void()>& hideExtras) {
     if (!layer_)
         return;
     layer_->playEffect(kCameraSound, false);

@@ -147,13 +147,15 @@ class PhysicsActivityFrame : public ActivityFrame {
     // Gate closed: refused (not claimed). Home, next, or (activity 10) capture pressed: left, and no task
     // test may follow. Otherwise the touch burst fires at the point and the activity's tests go on.
     TouchStart touchDown(const engine::Touch* touch);
-    // What the capture button of the prefix calls after its sound (activity 10's forwardButtonTapped).
+    // What the capture button of the prefix calls after its sound: activity 10's own forwardButtonTapped(),
+    // which hides its extras and calls the frame's.
     void setCaptureHandler(std::function<void()> handler) { captureHandler_ = std::move(handler); }
 
-    // The photo capture of activity 10's kind: camera sound, home and capture hidden, the photo frame shown,
-    // the sound button hidden, the banner shrink undone, the activity's own extras hidden, then the screen
-    // captured into "GalleryImageName.png"; on success onScreenShot fades to the snapshot scene (0.8 s).
-    void capturePhoto(const std::function<void()>& hideExtras);
+    // The photo capture of activity 10's kind (from its capture button or its end menu's photo button):
+    // camera sound, home and capture hidden, the photo frame shown, the sound button hidden, the banner
+    // shrink undone, the activity's own extras hidden, then the screen captured into "GalleryImageName.png";
+    // on success onScreenShot fades to the snapshot scene (0.8 s); on failure the scene stays as it is.
+    void forwardButtonTapped(const std::function<void()>& hideExtras);
     void onScreenShot(bool succeeded, const std::string& file);
 
     engine::PhysicsWorld* world() const { return world_; }

@@ -358,7 +358,7 @@ TEST_F(PhotoTest, ThePhotoShowsTheFrameAndFadesToTheSnapshot) {
     probe->setScaleY(0.9f);
     int extras = 0;
     size_t from = trace.size();
-    probe->frame.capturePhoto([&] { ++extras; });
+    probe->frame.forwardButtonTapped([&] { ++extras; });
     EXPECT_EQ(extras, 1);
     EXPECT_TRUE(probe->frame.photoFrame()->isVisible());
     EXPECT_FALSE(probe->frame.homeButton()->isVisible());
@@ -378,7 +378,7 @@ TEST_F(FrameTest, AFailedPhotoLeavesTheSceneAsItIs) {
     FrameProbe* probe = startProbe(10);  // no GL renderer: the capture fails
     ASSERT_NE(probe, nullptr);
     size_t from = trace.size();
-    probe->frame.capturePhoto(nullptr);
+    probe->frame.forwardButtonTapped(nullptr);
     runFrames(3);
     EXPECT_TRUE(scenesSince(from).empty());
     EXPECT_TRUE(probe->frame.photoFrame()->isVisible());
