@@ -18,7 +18,8 @@ constexpr float kMoveOnDelay = 1.0f;
 
 engine::ParticleSystem* addStoppedParticles(engine::Node* layer, const char* file, engine::Vec2 position) {
     engine::ParticleSystem* particles = engine::ParticleSystem::create(file);
-    if (!particles) return nullptr;
+    if (!particles)
+        return nullptr;
     particles->setPosition(position);
     layer->addChild(particles, 6);
     particles->stopSystem();
@@ -26,10 +27,13 @@ engine::ParticleSystem* addStoppedParticles(engine::Node* layer, const char* fil
 }
 }  // namespace
 
-engine::Scene* Splash::createScene() { return createSceneWith<Splash>(); }
+engine::Scene* Splash::createScene() {
+    return createSceneWith<Splash>();
+}
 
 bool Splash::init() {
-    if (!loadAd::init()) return false;
+    if (!loadAd::init())
+        return false;
     engine::TextureCache::instance().removeAllTextures();
     engine::Settings& store = engine::Settings::instance();
     store.setStringForKey("rulesMetaResponce", "NULL");
@@ -47,41 +51,53 @@ bool Splash::init() {
 
     logoNode_ = engine::SceneReader::createNode(kLogoFile);
     logoTimeline_ = engine::ActionTimeline::create(kLogoFile);
-    if (!logoNode_) logoNode_ = engine::Node::create();
-    if (logoTimeline_) logoTimeline_->gotoFrameAndPause(0);
+    if (!logoNode_)
+        logoNode_ = engine::Node::create();
+    if (logoTimeline_)
+        logoTimeline_->gotoFrameAndPause(0);
     logoNode_->setPosition(480, 320);
     logoNode_->setAnchorPoint({0.5f, 0.5f});
     addChild(logoNode_, 0);
-    if (logoTimeline_) logoNode_->runAction(logoTimeline_);
+    if (logoTimeline_)
+        logoNode_->runAction(logoTimeline_);
 
-    Promotion::getInstance()->callForLinks();
+    Promotion::instance()->callForLinks();
 
-    logoNode_->runAction(engine::Sequence::create({engine::DelayTime::create(kFetchWindow), engine::CallFunc::create([this] {
-                                                       if (movingOn_) return;
-                                                       engine::HttpClient::destroyInstance();
-                                                       loadNextScene();
-                                                   })}));
+    logoNode_->runAction(engine::Sequence::create(
+        {engine::DelayTime::create(kFetchWindow), engine::CallFunc::create(this, [this] {
+             if (movingOn_)
+                 return;
+             // Drops a configuration fetch still pending: the main menu then
+             // works with the texts reset above.
+             engine::HttpClient::destroyInstance();
+             loadNextScene();
+         })}));
     return true;
 }
 
 void Splash::onEnterTransitionDidFinish() {
     loadAd::onEnterTransitionDidFinish();
-    runAction(engine::Sequence::create({engine::CallFunc::create([this] {
-                                            if (logoTimeline_) logoTimeline_->play(kLogoAnimation, false);
-                                        }),
-                                        engine::DelayTime::create(kJingleDelay), engine::CallFunc::create([this] {
-                                            if (podiumParticles_) podiumParticles_->resetSystem();
-                                            playEffect(kJingle, false);
-                                        }),
-                                        engine::DelayTime::create(kLastWait)}));
+    runAction(
+        engine::Sequence::create({engine::CallFunc::create([this] {
+                                      if (logoTimeline_)
+                                          logoTimeline_->play(kLogoAnimation, false);
+                                  }),
+                                  engine::DelayTime::create(kJingleDelay), engine::CallFunc::create([this] {
+                                      if (podiumParticles_)
+                                          podiumParticles_->resetSystem();
+                                      playEffect(kJingle, false);
+                                  }),
+                                  engine::DelayTime::create(kLastWait)}));
 }
 
 void Splash::loadNextScene() {
-    if (movingOn_) return;
+    if (movingOn_)
+        return;
     engine::log("load next scene crash");
     movingOn_ = true;
-    runAction(engine::Sequence::create({engine::DelayTime::create(kMoveOnDelay), engine::CallFunc::create([this] {
-                                            engine::EventDispatcher::instance().removeAllEventListeners();
-                                            runScene(MainMenu::createScene());
-                                        })}));
+    runAction(
+        engine::Sequence::create({engine::DelayTime::create(kMoveOnDelay), engine::CallFunc::create([this] {
+                                      engine::EventDispatcher::instance().removeAllEventListeners();
+                                      runScene(MainMenu::createScene());
+                                  })}));
 }

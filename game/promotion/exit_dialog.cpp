@@ -1,6 +1,7 @@
 #include "promotion/exit_dialog.h"
 
 #include "engine/core/random.h"
+#include "promotion/promotion_io.h"
 #include "promotion/promotion_text.h"
 
 namespace {
@@ -56,9 +57,7 @@ bool ExitDialog::buildFull(engine::Node* layer, const std::string& exitText, con
     std::optional<promotion::ExitConfig> config = promotion::parseExitConfig(exitText);
     if (!config)
         return false;
-    engine::Texture2D* picture = picturePath.empty() || picturePath == promotion::kNoText
-                                     ? nullptr
-                                     : engine::TextureCache::instance().addImage(picturePath);
+    engine::Texture2D* picture = promotion::storedPicture(picturePath);
     if (!picture || picture->contentSize().width < 2 * kTileSide ||
         picture->contentSize().height < 2 * kTileSide) {
         engine::log("exit dialog: no usable exit picture, the basic dialog is used");

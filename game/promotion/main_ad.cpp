@@ -37,12 +37,9 @@ void setShown(engine::Node* node, bool shown) {
         node->setVisible(shown);
 }
 
-// The picture at a stored path, or null (a stored "NULL" or a file that is gone or broken).
+// The picture a settings key points at, or null.
 engine::Texture2D* storedPicture(const char* pathKey) {
-    std::string path = store().getStringForKey(pathKey, promotion::kNoText);
-    if (path.empty() || path == promotion::kNoText)
-        return nullptr;
-    return engine::TextureCache::instance().addImage(path);
+    return promotion::storedPicture(store().getStringForKey(pathKey, promotion::kNoText));
 }
 }  // namespace
 
@@ -248,15 +245,22 @@ bool mainAd::onTouchBegan(engine::Touch* touch, engine::Event*) {
     if (touchBlocked_)
         return false;
     engine::Vec2 p = touch->getLocation();
+    // A touch on a panel that is up belongs to it: claimed, so the menu underneath does not act on it too.
+    bool onPanel = (exitOpen_ && hit(dialog_.textNode(), p)) || (modalShown_ && hit(modal_, p));
+    handleTouch(p);
+    return onPanel;
+}
+
+void mainAd::handleTouch(engine::Vec2 p) {
     bool exitPart = !isSceneTouchEnable();
     if (!exitPart) {
         if (pictureCross_ && ad_ && adIsUp() && hit(pictureCross_, p)) {
             closePicture(false);
-            return false;
+            return;
         }
         if (adIsUp() && hit(ad_, p)) {
             closePicture(true);
-            return false;
+            return;
         }
         exitPart = exitOpen_;
     }
@@ -268,7 +272,7 @@ bool mainAd::onTouchBegan(engine::Touch* touch, engine::Event*) {
                 enableSceneTouch();
                 enableMenu(true);
             });
-            return false;
+            return;
         }
         if (hit(privacyButton_, p) && privacyButton_->isVisible()) {
             disableSceneTouch();
@@ -281,7 +285,7 @@ bool mainAd::onTouchBegan(engine::Touch* touch, engine::Event*) {
                 enableSceneTouch();
                 enableMenu(true);
             });
-            return false;
+            return;
         }
         bool privacyHidden = privacyButton_ && !privacyButton_->isVisible();
         if (privacyHidden && (hit(modalCross_, p) || hit(modalOk_, p))) {
@@ -295,7 +299,7 @@ bool mainAd::onTouchBegan(engine::Touch* touch, engine::Event*) {
                 setAdShowing(false);
                 enableMenu(true);
             });
-            return false;
+            return;
         }
         if (privacyHidden && privacyLink_ && privacyLink_->isVisible() && hit(privacyLink_, p)) {
             setShown(privacyLink_, false);
@@ -309,14 +313,13 @@ bool mainAd::onTouchBegan(engine::Touch* touch, engine::Event*) {
             modalOpen_ = false;
             playTimeline("policyOutGoing");
             setShown(privacyButton_, true);
-            return false;
+            return;
         }
     }
     if (!dialog_.isBuilt())
-        return false;
+        return;
     dialog_.pressAt(
         p, [this](ExitDialog::Closing how, const std::string& tileId) { closeExitByTouch(how, tileId); });
-    return false;
 }
 
 void mainAd::onKeyReleased(engine::KeyCode code, engine::Event*) {

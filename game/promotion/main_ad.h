@@ -40,6 +40,7 @@ class mainAd : public loadAd {
     void loadDefault();
     // Builds the basic exit dialog.
     void loadDefault2();
+    // Claims only a touch on a panel that is up (the exit dialog, the privacy modal); see handleTouch.
     bool onTouchBegan(engine::Touch* touch, engine::Event* event);
     void onKeyReleased(engine::KeyCode code, engine::Event* event);
     // Answer of the main configuration fetch.
@@ -55,6 +56,8 @@ class mainAd : public loadAd {
 
   private:
     void findNodes();
+    // The tests of a touch down, in their order (design-space point).
+    void handleTouch(engine::Vec2 p);
     void registerKeyListener();
     void after(float seconds, std::function<void()> step);
     void playTimeline(const char* animation);

@@ -242,12 +242,18 @@ void Promotion::successCallback(const std::string&, const std::string&, const st
 void Promotion::errorCallback(const engine::DownloadError& error) {
     ++eventCount_;
     engine::log("promotion: a picture download failed (%s)", promotion::printable(error.message).c_str());
-    if (eventCount_ == 1) {
+    // The failed picture's own promotion is dropped: without the exit picture the exit text, without the
+    // promotion picture the main text. Batches run side by side, so which report comes first or second
+    // says nothing about which picture failed.
+    std::string file = std::filesystem::path(error.storagePath).filename().string();
+    if (file == kExitPicture.fileName) {
         store().setStringForKey("rulesExitMetaResponce", promotion::kNoText);
         store().setBoolForKey("downloadExitImageComplete", false);
-    } else if (eventCount_ == 2) {
+    } else if (file == kPromotionPicture.fileName) {
         store().setStringForKey("rulesMetaResponce", promotion::kNoText);
         store().setBoolForKey("downloadAdImageComplete", false);
+    } else if (file == kThumbnailPicture.fileName) {
+        store().setBoolForKey("downloadThumbImageComplete", false);
     }
 }
 

@@ -6,8 +6,9 @@
 //   Promotion::instance()->callForLinks();   // the splash at every launch, every exit dialog again
 //
 // Settings written (the popups read them):
-//   "rulesMetaResponce", "rulesExitMetaResponce"   the texts as they arrived ("NULL" after a failed download
-//                                                  counted first or second, see errorCallback)
+//   "rulesMetaResponce", "rulesExitMetaResponce"   the texts as they arrived; "NULL" again when the picture
+//                                                  of that text fails (the promotion picture for the main
+//                                                  text, the exit picture for the exit text)
 //   "useCase", "load", "show"                      fields 2 to 4 of the main text
 //   "adImagePath", "newImagePath", "exitImagePath" where each picture goes, when its download starts
 //   "downloadAdImageComplete", "downloadThumbImageComplete", "downloadExitImageComplete"
@@ -64,8 +65,9 @@ class Promotion {
     void progressCallback(int64_t totalBytes, int64_t downloadedBytes, const std::string& url,
                           const std::string& customId);
 
-    // What the last configuration texts said (valid once mainParsed / exitParsed).
+    // Download reports seen so far, successes and errors together.
     int eventCount() const { return eventCount_; }
+    // What the last configuration texts said (valid once mainParsed / exitParsed).
     bool mainParsed() const { return mainParsed_; }
     bool exitParsed() const { return exitParsed_; }
     const promotion::MainConfig& mainConfig() const { return main_; }

@@ -1,5 +1,7 @@
 #include "promotion/promotion_io.h"
 
+#include <filesystem>
+
 #include "bridge/ndk_helper.h"
 #include "engine/core/log.h"
 #include "engine/platform.h"
@@ -59,6 +61,15 @@ void storeInterstitialPlan(const MainConfig& config) {
     store.setIntegerForKey("useCase", config.useCase);
     store.setIntegerForKey("load", config.load);
     store.setIntegerForKey("show", config.show);
+}
+
+engine::Texture2D* storedPicture(const std::string& path) {
+    if (path.empty() || path == kNoText)
+        return nullptr;
+    // The texture cache takes a relative name for an asset; a picture of the writable directory is a file.
+    std::error_code ignored;
+    std::filesystem::path file = std::filesystem::absolute(path, ignored);
+    return engine::TextureCache::instance().addImage(file.empty() ? path : file.string());
 }
 
 void sendAdMessage(const char* name) {

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/texture.h"
 #include "engine/net.h"
 #include "promotion/promotion_text.h"
 
@@ -43,6 +44,10 @@ bool openPrivacyPage();
 
 // The interstitial plan of a main configuration into the settings: "useCase", "load", "show".
 void storeInterstitialPlan(const MainConfig& config);
+
+// The picture a settings key ("adImagePath"...) points at, through the texture cache; null for "NULL", an
+// empty path, or a file that is gone or no picture.
+engine::Texture2D* storedPicture(const std::string& path);
 
 // One bridge message without parameters ("showAd", "hideAd") to the Java layer.
 void sendAdMessage(const char* name);

@@ -69,16 +69,17 @@ def png(width, height, pixel):
             + chunk(b"IEND", b""))
 
 
-def dots_at(count, side):
+def dots_at(count, side, height):
     spacing = 0.2
     first = 0.5 - spacing * (count - 1) / 2
-    return [((first + spacing * i) * side, 0.5 * side) for i in range(count)]
+    return [((first + spacing * i) * side, height * side) for i in range(count)]
 
 
-def tiled_picture(side, palette):
-    """Four side x side tiles in two rows; tile n (0 top left, 1 top right, 2, 3 below) carries n + 1 dots."""
+def tiled_picture(side, palette, dots_height=0.5):
+    """Four side x side tiles in two rows; tile n (0 top left, 1 top right, 2, 3 below) carries n + 1 dots,
+    dots_height down from its top edge (as a fraction of the side)."""
     radius = side / 12
-    dots = [dots_at(n + 1, side) for n in range(4)]
+    dots = [dots_at(n + 1, side, dots_height) for n in range(4)]
 
     def pixel(x, y):
         tile = (y // side) * 2 + x // side
@@ -112,7 +113,8 @@ def promotion_picture():
 
 DRAWN = {
     "adImage.png": promotion_picture,
-    "newImage.png": lambda: tiled_picture(150, [(230, 80, 80), (80, 160, 230), (90, 190, 110), (240, 170, 40)]),
+    # The game lays its "new apps" label over the upper half of a tile.
+    "newImage.png": lambda: tiled_picture(150, [(230, 80, 80), (80, 160, 230), (90, 190, 110), (240, 170, 40)], 0.72),
     "exitImage.png": lambda: tiled_picture(200, [(155, 89, 182), (52, 73, 94), (26, 188, 156), (231, 76, 60)]),
 }
 

@@ -210,25 +210,30 @@ TEST_F(PromotionFetch, CompletePicturesMakeTheNextCallFetchNothing) {
     EXPECT_TRUE(eventsNamed("http").empty());
 }
 
-TEST_F(PromotionFetch, DownloadErrorsClearTheExitTextFirstAndTheMainTextSecond) {
-    store().setStringForKey("rulesMetaResponce", "main");
-    store().setStringForKey("rulesExitMetaResponce", "exit");
-    store().setBoolForKey("downloadExitImageComplete", true);
-    store().setBoolForKey("downloadAdImageComplete", true);
-    Promotion& promotion = *Promotion::instance();
-    promotion.errorCallback({});
-    EXPECT_EQ(store().getStringForKey("rulesExitMetaResponce"), "NULL");
-    EXPECT_FALSE(store().getBoolForKey("downloadExitImageComplete"));
-    EXPECT_EQ(store().getStringForKey("rulesMetaResponce"), "main");
-    EXPECT_TRUE(store().getBoolForKey("downloadAdImageComplete"));
-    promotion.errorCallback({});
+TEST_F(PromotionFetch, AFailedPictureDropsItsOwnTextWhicheverReportComesFirst) {
+    // The promotion picture fails at once, before the exit picture's two reports come in.
+    server.setFault(kAdPath, Fault::NotFound);
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(Promotion::instance()->eventCount(), 5);  // exit and new-apps: file and batch; the error
     EXPECT_EQ(store().getStringForKey("rulesMetaResponce"), "NULL");
     EXPECT_FALSE(store().getBoolForKey("downloadAdImageComplete"));
-    store().setStringForKey("rulesMetaResponce", "main again");
-    promotion.successCallback("http://x/a.png", dir.path() + "a.png", "http://x/a.png");
-    promotion.errorCallback({});
-    EXPECT_EQ(promotion.eventCount(), 4);
-    EXPECT_EQ(store().getStringForKey("rulesMetaResponce"), "main again");
+    EXPECT_NE(store().getStringForKey("rulesExitMetaResponce"), "NULL");
+    EXPECT_TRUE(store().getBoolForKey("downloadExitImageComplete"));
+    EXPECT_TRUE(store().getBoolForKey("downloadThumbImageComplete"));
+
+    Promotion::instance()->resetForTests();
+    launchReset();
+    server.setFault(kAdPath, Fault::None);
+    server.setFault(kExitPicturePath, Fault::NotFound);
+    server.setFault(kNewPath, Fault::NotFound);
+    Promotion::instance()->callForLinks();
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(store().getStringForKey("rulesExitMetaResponce"), "NULL");
+    EXPECT_FALSE(store().getBoolForKey("downloadExitImageComplete"));
+    EXPECT_FALSE(store().getBoolForKey("downloadThumbImageComplete"));
+    EXPECT_NE(store().getStringForKey("rulesMetaResponce"), "NULL");
+    EXPECT_TRUE(store().getBoolForKey("downloadAdImageComplete"));
 }
 
 TEST_F(PromotionFetch, AnExitTextOutOfFormatIsKeptButStartsNoDownload) {

@@ -78,7 +78,7 @@ TEST(ExitConfiguration, TextsOutOfFormatGiveNothing) {
         "<ids>a,b,c,d<img>u</img>",                       // no </ids>
         "<ids>a,b,c,d</ids>u</img>",                      // no <img>
         "<ids>a,b,c,d</ids><img>u",                       // no </img>
-        "<ids>a,b,c,d</ids><img>u</img>,5,6,7,8,9,10",  // ten pieces
+        "<ids>a,b,c,d</ids><img>u</img>,5,6,7,8,9,10",    // ten pieces
         "<ids>a,b,c,d</ids><img>http://h/a,b.png</img>",  // the address is cut at its comma
     };
     for (const char* text : texts)
