@@ -150,7 +150,7 @@ TEST_F(HttpClientTest, AnAnswerThatIsBackIsSeenOnTheNextFrame) {
     for (int run = 0; run < 20; ++run) {
         std::optional<Received> got;
         get(server.url("/echo?v=" + std::to_string(run)), got);
-        EXPECT_EQ(completionsWaiting(), 0);
+        EXPECT_FALSE(got.has_value());  // never inside the call; the worker may already be done
         ASSERT_TRUE(waitForCompletion(10));
         EXPECT_EQ(completionsWaiting(), 1);
         EXPECT_EQ(transfersInFlight(), 1);
