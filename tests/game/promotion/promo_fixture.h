@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "bridge/bridge_fixture.h"
+#include "engine/core/image.h"
+#include "engine/input.h"
 #include "engine/net.h"
 #include "engine/net/local_servers.h"
 #include "engine/storage.h"
@@ -18,7 +20,7 @@
 namespace promotest {
 
 class PromotionTest : public bridgetest::BridgeTest {
-  protected:
+  public:
     void SetUp() override {
         BridgeTest::SetUp();
         engine::HttpClient::destroyInstance();
@@ -72,6 +74,54 @@ class PromotionTest : public bridgetest::BridgeTest {
         return false;
     }
     std::string url(const std::string& path) const { return server.base() + path; }
+
+    // A PNG of that size in the writable directory; its full path.
+    std::string writePicture(const std::string& name, int width, int height) {
+        engine::Image image;
+        image.width = width;
+        image.height = height;
+        image.rgba.assign(static_cast<size_t>(width) * height * 4, 200);
+        std::string path = dir.path() + name;
+        EXPECT_TRUE(engine::encodePngFile(image, path));
+        return path;
+    }
+    // What the splash's fetch leaves when the pictures of these kinds arrived whole.
+    void picturesReady(bool exit, bool promotion, bool thumbnail) {
+        if (exit) {
+            store().setStringForKey("exitImagePath", writePicture("exitImage.png", 400, 400));
+            store().setBoolForKey("downloadExitImageComplete", true);
+        }
+        if (promotion) {
+            store().setStringForKey("adImagePath", writePicture("adImage.png", 560, 400));
+            store().setBoolForKey("downloadAdImageComplete", true);
+        }
+        if (thumbnail) {
+            store().setStringForKey("newImagePath", writePicture("newImage.png", 300, 300));
+            store().setBoolForKey("downloadThumbImageComplete", true);
+        }
+    }
+    // A scene of `owner` with `popup` on top (z 30), run as the first scene.
+    static engine::Scene* stageWith(engine::Node* owner, engine::Node* popup) {
+        engine::Scene* scene = stage(owner);
+        if (popup)
+            owner->addChild(popup, 30);
+        engine::Director::instance().flushPending();
+        return scene;
+    }
+    // A tap (down and up in one frame) at a design-space point, or at the middle of a node.
+    static void tap(engine::Vec2 point) {
+        engine::Vec2 view = engine::Director::instance().convertToUI(point);
+        engine::EventDispatcher::instance().handleTouchBegan(0, view);
+        engine::EventDispatcher::instance().handleTouchEnded(0, view);
+    }
+    static void tap(const engine::Node* node) {
+        ASSERT_TRUE(node && node->getParent());
+        engine::Rect box = node->getBoundingBox();
+        tap(node->getParent()->convertToWorldSpace(box.center()));
+    }
+    static void back() { engine::EventDispatcher::instance().dispatchKeyReleased(engine::KeyCode::BACK); }
+    std::vector<std::string> urls() const { return traced("url", "url"); }
+    std::vector<std::string> played() const { return traced("timeline", "anim"); }
 
     PromoServer server;
     nettest::TempDir dir;
