@@ -13,6 +13,7 @@
 #include "activities/game_play_scene_second.h"
 #include "activities/game_play_scene_third.h"
 #include "menus/game_play_scene_selection.h"
+#include "menus/game_play_scene_snap_shot.h"
 #include "menus/main_menu.h"
 #include "menus/splash.h"
 #include "shell/policy.h"
@@ -33,6 +34,7 @@ const std::pair<const char*, SceneFactory> kScenes[] = {
     {"GamePlayScenePlaying", &GamePlayScenePlaying::createScene},
     {"GamePlaySceneClothWashing", &GamePlaySceneClothWashing::createScene},
     {"GamePlaySceneBabySpa", &GamePlaySceneBabySpa::createScene},
+    {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
 };
 }  // namespace
 
