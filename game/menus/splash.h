@@ -2,11 +2,11 @@
 // Splash: the publisher's logo with its jingle. Clears the promotion state of the last run, starts the
 // promotion fetch, and after six seconds moves on to the main menu.
 //
-// Built: the texture cache emptied; the promotion texts, picture paths and flags reset ("NULL", "laodingImages"
-// true, the three "download...Complete" false); the podium burst and the candies made stopped; the logo
-// ("splashLandVelkoro.csb") paused on frame 0; the promotion fetch started. 5 s later the HTTP client is
-// destroyed (a fetch that has not answered is dropped) and loadNextScene runs. When the entry fade ends the
-// logo plays "timeLineSN"; 1 s later the jingle and the podium burst start together.
+// Built: the texture cache emptied; the promotion texts, picture paths and flags reset ("NULL",
+// "laodingImages" true, the three "download...Complete" false); the podium burst and the candies made
+// stopped; the logo ("splashLandVelkoro.csb") paused on frame 0; the promotion fetch started. 5 s later
+// the HTTP client is destroyed (a fetch that has not answered is dropped) and loadNextScene runs. When the
+// entry fade ends the logo plays "timeLineSN"; 1 s later the jingle and the podium burst start together.
 //
 // Who keeps what alive: the nodes belong to this layer; the members are plain pointers to them.
 #include "engine/scene.h"
