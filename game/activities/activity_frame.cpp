@@ -4,9 +4,9 @@
 #include "engine/render.h"
 #include "engine/storage.h"
 #include "menus/game_play_scene_selection.h"
+#include "menus/game_play_scene_snap_shot.h"
 #include "menus/level_up.h"
 #include "promotion/exit_menu.h"
-#include "shell/scene_registry.h"
 
 namespace {
 constexpr const char* kHomePicture = "home.png";
@@ -15,7 +15,6 @@ constexpr const char* kCapturePicture = "capture.png";
 constexpr const char* kBlackPicture = "black.png";
 constexpr const char* kFramePicture = "frame.png";
 constexpr const char* kHandNode = "HandPointer";
-constexpr const char* kSnapshotClass = "GamePlaySceneSnapShot";
 constexpr const char* kIndicatorStarNode = "indicatstar";
 constexpr int kButtonZ = 1;
 constexpr int kStripZ = 20;
@@ -305,15 +304,9 @@ void PhysicsActivityFrame::forwardButtonTapped(const std::function<void()>& hide
         kPhotoFile);
 }
 
-// The snapshot scene is found by its class name, as the host finds every scene.
 void PhysicsActivityFrame::onScreenShot(bool succeeded, const std::string&) {
     if (!succeeded)
         return;
-    SceneFactory snapshot = findSceneFactory(kSnapshotClass);
-    engine::Scene* scene = snapshot ? snapshot() : nullptr;
-    if (!scene) {
-        engine::log("activity %d: no %s to show the photo", number_, kSnapshotClass);
-        return;
-    }
-    engine::Director::instance().replaceScene(scene, kPhotoFade);
+    if (engine::Scene* snapshot = GamePlaySceneSnapShot::createScene())
+        engine::Director::instance().replaceScene(snapshot, kPhotoFade);
 }

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "activities/activity_timelines.h"
 #include "promotion/exit_menu.h"
 
 namespace {
@@ -89,26 +90,6 @@ const ToolRow& rowOf(const RubTool& tool, const RubTool& cleaner) {
 
 engine::ParticleSystem* makeParticles(const char* file) {
     return engine::ParticleSystem::create(file);
-}
-
-// Runs a new timeline of `file` on the node and returns it (null when either is missing).
-engine::ActionTimeline* attachTimeline(engine::Node* node, const char* file) {
-    if (!node)
-        return nullptr;
-    engine::ActionTimeline* timeline = engine::ActionTimeline::create(file);
-    if (timeline)
-        node->runAction(timeline);
-    return timeline;
-}
-
-void playTimeline(engine::ActionTimeline* timeline, const char* animation, bool loop) {
-    if (timeline)
-        timeline->play(animation, loop);
-}
-
-void pauseTimeline(engine::ActionTimeline* timeline) {
-    if (timeline)
-        timeline->pause();
 }
 
 }  // namespace
@@ -400,8 +381,8 @@ void GamePlaySceneFirst::finishRubbing(RubTool& tool) {
         RubTool& done = cleaner ? cleaner_ : soap_;
         if (cleaner)
             pauseTimeline(rootTimeline_.get());
-        else if (rootTimeline_)
-            rootTimeline_->gotoFrameAndPause(kSoapRestFrame);
+        else
+            freezeTimeline(rootTimeline_.get(), kSoapRestFrame);
         hideNode(done.node());
         if (engine::Node* grid = rootChild("grid"))
             showNode(grid->getChildByName(rowOf(done, cleaner_).button));
