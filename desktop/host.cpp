@@ -1,5 +1,6 @@
 #include "desktop/host.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,19 +56,52 @@ std::string Host::assetsDirectory() const {
     return (executableDirectory() / "assets").string();
 }
 
-bool Host::setUp(std::string& error) {
-    if (!options_.demoDir.empty()) {
-        options_.headless = true;
-        options_.fast = true;
-        std::error_code ec;
-        fs::create_directories(options_.demoDir, ec);
-        if (options_.traceFile.empty())
-            options_.traceFile = (fs::path(options_.demoDir) / "trace.jsonl").string();
-        if (options_.scriptFile.empty()) {
-            options_.scriptFile = (fs::path(assetsDirectory()) / kTourScript).string();
-            options_.java = "simulated";
-        }
+void Host::applyDemoDefaults() {
+    if (options_.demoDir.empty())
+        return;
+    options_.headless = true;
+    options_.fast = true;
+    std::error_code ec;
+    fs::create_directories(options_.demoDir, ec);
+    if (options_.traceFile.empty())
+        options_.traceFile = (fs::path(options_.demoDir) / "trace.jsonl").string();
+    if (options_.scriptFile.empty()) {
+        options_.scriptFile = (fs::path(assetsDirectory()) / kTourScript).string();
+        options_.java = "simulated";
     }
+}
+
+bool Host::knownStartClass() const {
+    if (options_.startClass.empty())
+        return true;
+    std::vector<std::string> names = game::sceneClassNames();
+    if (std::find(names.begin(), names.end(), options_.startClass) != names.end())
+        return true;
+    std::string known;
+    for (const std::string& name : names)
+        known += " " + name;
+    std::fprintf(stderr, "lullaby: no scene class '%s' (known:%s)\n", options_.startClass.c_str(),
+                 known.c_str());
+    return false;
+}
+
+bool Host::loadScript(std::vector<ScriptCommand>& script) {
+    auto text = engine::readWholeFile(options_.scriptFile);
+    if (!text) {
+        std::fprintf(stderr, "lullaby: cannot read the script %s\n", options_.scriptFile.c_str());
+        return false;
+    }
+    std::string error;
+    auto parsed = parseScript(*text, options_.scriptFile, error);
+    if (!parsed) {
+        std::fprintf(stderr, "lullaby: %s\n", error.c_str());
+        return false;
+    }
+    script = std::move(*parsed);
+    return true;
+}
+
+bool Host::setUp(std::string& error) {
     if (!options_.traceFile.empty() && !trace_.open(options_.traceFile, error))
         return false;
 
@@ -349,25 +383,18 @@ void Host::onSceneEvent(const std::string& sceneClass, double time) {
 }
 
 int Host::run() {
-    std::string error;
+    // A wrong start class or an unusable script is told in one line before any window or context opens.
+    applyDemoDefaults();
+    if (!knownStartClass())
+        return 2;
     std::vector<ScriptCommand> script;
-    bool scripted = !options_.scriptFile.empty() || !options_.demoDir.empty();
+    bool scripted = !options_.scriptFile.empty();
+    if (scripted && !loadScript(script))
+        return 1;
+    std::string error;
     if (!setUp(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
-    }
-    if (scripted) {
-        auto text = engine::readWholeFile(options_.scriptFile);
-        if (!text) {
-            std::fprintf(stderr, "lullaby: cannot read the script %s\n", options_.scriptFile.c_str());
-            return 1;
-        }
-        auto parsed = parseScript(*text, options_.scriptFile, error);
-        if (!parsed) {
-            std::fprintf(stderr, "lullaby: %s\n", error.c_str());
-            return 1;
-        }
-        script = std::move(*parsed);
     }
     if (!options_.demoDir.empty()) {
         framesPerShot_ = std::lround(1.0 / engine::Director::instance().getAnimationInterval());

@@ -30,6 +30,11 @@ class Host {
     int run();
 
   private:
+    // --demo's defaults: headless, fast, the trace in its folder, the bundled tour with the simulated Java
+    // side.
+    void applyDemoDefaults();
+    bool knownStartClass() const;
+    bool loadScript(std::vector<ScriptCommand>& script);
     bool setUp(std::string& error);
     bool launch();
     // One frame of the game; false once the game or the window asked to stop.
