@@ -164,12 +164,14 @@ void Director::mainLoop() {
     flushPending();
     ++frames_;
     gameTime_ += interval_;
+    scheduler_.update(interval_);
+    // The fade ends after this frame's step: what its end starts begins now and takes its first frame
+    // step next frame, like anything else started at this time.
     if (transitionScene_) {
         transitionElapsed_ += interval_;
         if (transitionElapsed_ >= transitionDuration_ - Action::kTimeEpsilon)
             finishTransition();
     }
-    scheduler_.update(interval_);
     flushPending();
     drawScene();
     ReleasePool::instance().drain();

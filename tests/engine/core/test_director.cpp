@@ -70,7 +70,7 @@ TEST_F(StageTest, FadeAskedForInsideAFrame) {
         {DelayTime::create(1), CallFunc::create([&] { director().replaceScene(b, 0.5f); })}));
     advance(60);
     EXPECT_EQ(marks, Log{"42"});
-    EXPECT_NEAR(mover->getPositionX(), 44, 1e-3);  // it moved until frame 44 and stopped at 45
+    EXPECT_NEAR(mover->getPositionX(), 45, 1e-3);  // it moved through frame 45, then its scene left
     EXPECT_EQ((Log{hooks.begin() + 4, hooks.end()}),
               (Log{"A onExitTransitionDidStart 30", "a onExitTransitionDidStart 30", "B onEnter 30",
                    "b onEnter 30", "A onExit 45", "a onExit 45", "B onEnterTransitionDidFinish 45",
