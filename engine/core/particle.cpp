@@ -316,13 +316,13 @@ void ParticleSystem::resetSystem() {
     elapsed_ = 0;
     emitCounter_ = 0;
     particles_.clear();
-    Trace::emit("particles", {{"file", file_}, {"action", "restart"}});
+    Trace::emit("particles", {{"file", file_}, {"op", "restart"}});
 }
 
 void ParticleSystem::stopSystem() {
     active_ = false;
     emitCounter_ = 0;
-    Trace::emit("particles", {{"file", file_}, {"action", "stop"}});
+    Trace::emit("particles", {{"file", file_}, {"op", "stop"}});
 }
 
 void ParticleSystem::onEnter() {

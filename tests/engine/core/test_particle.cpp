@@ -428,8 +428,8 @@ TEST_F(ParticleTest, RestartAndStopAreTraced) {
     system->resetSystem();
     engine::Trace::removeSink(sink);
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0].str("action"), "stop");
-    EXPECT_EQ(events[1].str("action"), "restart");
+    EXPECT_EQ(events[0].str("op"), "stop");
+    EXPECT_EQ(events[1].str("op"), "restart");
     EXPECT_EQ(events[1].str("file"), "particles/still.plist");
 }
 

@@ -231,7 +231,7 @@ TEST_F(FrameTest, AClosedGateIgnoresTheTouchEntirely) {
     tap(centreOf(probe->frame.homeButton()));
     tap({480, 200});
     EXPECT_EQ(probe->ownTests, 0);
-    EXPECT_EQ(count("particles", "action", "restart"), 0) << "not even the touch burst";
+    EXPECT_EQ(count("particles", "op", "restart"), 0) << "not even the touch burst";
     EXPECT_TRUE(scenesSince(from).empty());
 }
 
