@@ -41,9 +41,11 @@ Host::~Host() {
         engine::Trace::removeSink(sceneTraceSink_);
 }
 
+// Absolute, so that pictures the game writes there are never taken for asset names.
 std::string Host::dataDirectory() const {
+    std::error_code ec;
     if (!options_.dataDir.empty())
-        return options_.dataDir;
+        return fs::absolute(options_.dataDir, ec).lexically_normal().string();
     const char* xdg = std::getenv("XDG_DATA_HOME");
     const char* home = std::getenv("HOME");
     fs::path base = xdg && *xdg ? fs::path(xdg) : fs::path(home && *home ? home : "/tmp") / ".local/share";
@@ -67,7 +69,8 @@ void Host::applyDemoDefaults() {
         options_.traceFile = (fs::path(options_.demoDir) / "trace.jsonl").string();
     if (options_.scriptFile.empty()) {
         options_.scriptFile = (fs::path(assetsDirectory()) / kTourScript).string();
-        options_.java = "simulated";
+        // The tour's moves are laid out for the full-height scene, so no banner report shrinks it.
+        options_.java = "silent";
     }
 }
 
