@@ -18,7 +18,7 @@ struct GLContextAttrs {
 };
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     static Application* getInstance();  // the one that exists, or null
@@ -37,7 +37,7 @@ enum class ResolutionPolicy { EXACT_FIT, NO_BORDER, SHOW_ALL };
 // The view: its name, the frame (window) size in pixels and the design resolution. The director keeps
 // the current one (Director::setOpenGLView); the host sets the frame size from its surface.
 class GLView : public Ref {
-public:
+  public:
     static GLView* create(const std::string& name);
     bool init(const std::string& name);
     const std::string& getViewName() const { return name_; }
@@ -52,7 +52,7 @@ public:
     static GLView* current();
     static void setCurrent(GLView* view);
 
-private:
+  private:
     std::string name_;
     ResolutionPolicy policy_ = ResolutionPolicy::EXACT_FIT;
 };

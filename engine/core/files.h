@@ -12,7 +12,7 @@
 namespace engine {
 
 class Files {
-public:
+  public:
     static Files& instance();
 
     // Default roots come first; appended search paths are looked up under each root.
@@ -21,7 +21,8 @@ public:
     const std::vector<std::string>& searchPaths() const { return searchPaths_; }
     void resetSearchPaths();  // back to the defaults alone
 
-    // The full path of an asset name, or "" when no search path holds it. Absolute paths are taken as they are.
+    // The full path of an asset name, or "" when no search path holds it. Absolute paths are taken as they
+    // are.
     std::string fullPath(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPath(name).empty(); }
     std::optional<std::string> readText(const std::string& name) const;
@@ -31,7 +32,7 @@ public:
     void setWritablePath(const std::string& path);
     std::string writablePath() const;
 
-private:
+  private:
     std::vector<std::string> roots_;
     std::vector<std::string> searchPaths_;
     std::string writable_;

@@ -26,7 +26,8 @@ Rect AffineTransform::apply(const Rect& r) const {
 
 AffineTransform AffineTransform::inverse() const {
     float det = a * d - b * c;
-    if (det == 0) return {};
+    if (det == 0)
+        return {};
     float inv = 1.0f / det;
     return {d * inv, -b * inv, -c * inv, a * inv, (c * ty - d * tx) * inv, (b * tx - a * ty) * inv};
 }

@@ -12,15 +12,19 @@
 namespace engine {
 
 void Image::premultiply() {
-    if (premultiplied) return;
+    if (premultiplied)
+        return;
     for (size_t i = 0; i + 3 < rgba.size(); i += 4) {
         unsigned a = rgba[i + 3];
-        for (int c = 0; c < 3; ++c) rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
+        for (int c = 0; c < 3; ++c)
+            rgba[i + c] = static_cast<uint8_t>((rgba[i + c] * a + 127) / 255);
     }
     premultiplied = true;
 }
 
-bool isPng(const uint8_t* data, size_t size) { return size >= 8 && png_sig_cmp(data, 0, 8) == 0; }
+bool isPng(const uint8_t* data, size_t size) {
+    return size >= 8 && png_sig_cmp(data, 0, 8) == 0;
+}
 
 std::optional<Image> decodePng(const uint8_t* data, size_t size, const std::string& nameForLog) {
     if (!isPng(data, size)) {
@@ -62,7 +66,8 @@ std::optional<Image> decodePngFile(const std::string& path) {
 }
 
 bool encodePngFile(const Image& image, const std::string& path) {
-    if (image.width <= 0 || image.height <= 0) return false;
+    if (image.width <= 0 || image.height <= 0)
+        return false;
     png_image png;
     std::memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;

@@ -25,12 +25,15 @@ void log(const char* format, ...) {
     int length = std::vsnprintf(nullptr, 0, format, copy);
     va_end(copy);
     std::string line(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-    if (length > 0) std::vsnprintf(line.data(), line.size() + 1, format, args);
+    if (length > 0)
+        std::vsnprintf(line.data(), line.size() + 1, format, args);
     va_end(args);
-    if (toStderr) std::fprintf(stderr, "%s\n", line.c_str());
+    if (toStderr)
+        std::fprintf(stderr, "%s\n", line.c_str());
     Trace::emit("log", {{"text", line}});
     auto snapshot = observers();
-    for (auto& [id, observer] : snapshot) observer(line);
+    for (auto& [id, observer] : snapshot)
+        observer(line);
 }
 
 int addLogObserver(std::function<void(const std::string&)> observer) {
@@ -38,8 +41,12 @@ int addLogObserver(std::function<void(const std::string&)> observer) {
     return nextObserverId++;
 }
 
-void removeLogObserver(int id) { observers().erase(id); }
+void removeLogObserver(int id) {
+    observers().erase(id);
+}
 
-void setLogToStderr(bool enabled) { toStderr = enabled; }
+void setLogToStderr(bool enabled) {
+    toStderr = enabled;
+}
 
 }  // namespace engine

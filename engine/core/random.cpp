@@ -12,8 +12,12 @@ long lrand48() {
     return static_cast<long>(state >> 17);
 }
 
-void srand48(long seed) { state = ((static_cast<uint64_t>(seed) & 0xFFFFFFFFull) << 16 | 0x330E) & kMask; }
+void srand48(long seed) {
+    state = ((static_cast<uint64_t>(seed) & 0xFFFFFFFFull) << 16 | 0x330E) & kMask;
+}
 
-void resetRandom() { state = kUnseeded; }
+void resetRandom() {
+    state = kUnseeded;
+}
 
 }  // namespace engine

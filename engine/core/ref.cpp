@@ -14,7 +14,8 @@ Ref::~Ref() {
 
 void Ref::release() {
     assert(references_ > 0);
-    if (--references_ == 0) delete this;
+    if (--references_ == 0)
+        delete this;
 }
 
 Ref* Ref::autorelease() {
@@ -23,11 +24,13 @@ Ref* Ref::autorelease() {
 }
 
 void WeakFlag::release() {
-    if (--references_ == 0) delete this;
+    if (--references_ == 0)
+        delete this;
 }
 
 WeakFlag* WeakFlag::of(Ref* object) {
-    if (!object->weak_) object->weak_ = new WeakFlag(object);
+    if (!object->weak_)
+        object->weak_ = new WeakFlag(object);
     object->weak_->retain();
     return object->weak_;
 }
@@ -40,7 +43,8 @@ ReleasePool& ReleasePool::instance() {
 void ReleasePool::drain() {
     std::vector<Ref*> pending;
     pending.swap(objects_);
-    for (Ref* object : pending) object->release();
+    for (Ref* object : pending)
+        object->release();
 }
 
 bool ReleasePool::contains(const Ref* object) const {

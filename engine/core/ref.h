@@ -14,7 +14,7 @@
 namespace engine {
 
 class Ref {
-public:
+  public:
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
 
@@ -25,11 +25,11 @@ public:
     Ref* autorelease();
     uint32_t referenceCount() const { return references_; }
 
-protected:
+  protected:
     Ref() = default;
     virtual ~Ref();
 
-private:
+  private:
     friend class WeakFlag;
     uint32_t references_ = 1;
     class WeakFlag* weak_ = nullptr;
@@ -37,14 +37,14 @@ private:
 
 // Shared between an object and the weak references to it; outlives the object while weak references exist.
 class WeakFlag {
-public:
+  public:
     static WeakFlag* of(Ref* object);
     bool alive() const { return object_ != nullptr; }
     Ref* object() const { return object_; }
     void retain() { ++references_; }
     void release();  // out of line: deletes itself with the last reference
 
-private:
+  private:
     friend class Ref;
     explicit WeakFlag(Ref* object) : object_(object) {}
     Ref* object_;
@@ -54,10 +54,11 @@ private:
 // Strong pointer: retains what it holds.
 template <class T>
 class RefPtr {
-public:
+  public:
     RefPtr() = default;
     RefPtr(T* p) : p_(p) {  // NOLINT: implicit by design
-        if (p_) p_->retain();
+        if (p_)
+            p_->retain();
     }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
@@ -67,7 +68,8 @@ public:
         return *this;
     }
     void reset() {
-        if (p_) std::exchange(p_, nullptr)->release();
+        if (p_)
+            std::exchange(p_, nullptr)->release();
     }
     T* get() const { return p_; }
     T* operator->() const { return p_; }
@@ -75,36 +77,38 @@ public:
     explicit operator bool() const { return p_ != nullptr; }
     bool operator==(const RefPtr& o) const { return p_ == o.p_; }
 
-private:
+  private:
     T* p_ = nullptr;
 };
 
 // Weak pointer: null once the object is destroyed. Cheap to copy.
 template <class T>
 class WeakRef {
-public:
+  public:
     WeakRef() = default;
     WeakRef(T* p) : flag_(p ? WeakFlag::of(p) : nullptr) {}  // NOLINT: implicit by design
     WeakRef(const WeakRef& o) : flag_(o.flag_) {
-        if (flag_) flag_->retain();
+        if (flag_)
+            flag_->retain();
     }
     WeakRef& operator=(WeakRef o) noexcept {
         std::swap(flag_, o.flag_);
         return *this;
     }
     ~WeakRef() {
-        if (flag_) flag_->release();
+        if (flag_)
+            flag_->release();
     }
     T* get() const { return flag_ && flag_->alive() ? static_cast<T*>(flag_->object()) : nullptr; }
     explicit operator bool() const { return get() != nullptr; }
 
-private:
+  private:
     WeakFlag* flag_ = nullptr;
 };
 
 // The release pool. The director drains it once at the end of every frame.
 class ReleasePool {
-public:
+  public:
     static ReleasePool& instance();
     void add(Ref* object) { objects_.push_back(object); }
     // Releases every object handed over so far (objects autoreleased while draining wait for the next drain).
@@ -112,7 +116,7 @@ public:
     bool contains(const Ref* object) const;
     size_t size() const { return objects_.size(); }
 
-private:
+  private:
     std::vector<Ref*> objects_;
 };
 
@@ -120,7 +124,8 @@ private:
 template <class T, class... Args>
 T* makeRef(Args&&... args) {
     T* object = new (std::nothrow) T();
-    if (!object) return nullptr;
+    if (!object)
+        return nullptr;
     if (!object->init(std::forward<Args>(args)...)) {
         object->release();
         return nullptr;

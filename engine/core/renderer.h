@@ -23,13 +23,13 @@ struct BlendFunc {
     bool operator==(const BlendFunc&) const = default;
     static constexpr BlendFunc premultipliedAlpha() { return {1, 0x0303}; }
     static constexpr BlendFunc straightAlpha() { return {0x0302, 0x0303}; }  // GL_SRC_ALPHA
-    static constexpr BlendFunc additive() { return {0x0302, 1}; }           // GL_SRC_ALPHA, GL_ONE
+    static constexpr BlendFunc additive() { return {0x0302, 1}; }            // GL_SRC_ALPHA, GL_ONE
     static constexpr BlendFunc disabled() { return {1, 0}; }
 };
 
 // A shader program with uniform values, shared by the nodes that use it. Made by the render module.
 class ProgramState : public Ref {
-public:
+  public:
     virtual void setUniformInt(const std::string& name, int value) = 0;
     virtual void setUniformFloat(const std::string& name, float value) = 0;
     virtual void setUniformVec2(const std::string& name, Vec2 value) = 0;
@@ -48,15 +48,15 @@ struct Quad {
 
 struct QuadCommand {
     float globalZ = 0;
-    Texture2D* texture = nullptr;       // null draws the plain colour
-    ProgramState* program = nullptr;    // null: the standard position-texture-colour program
+    Texture2D* texture = nullptr;     // null draws the plain colour
+    ProgramState* program = nullptr;  // null: the standard position-texture-colour program
     BlendFunc blend = BlendFunc::premultipliedAlpha();
     const Quad* quads = nullptr;
     size_t count = 0;
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
     virtual void beginFrame() {}
     virtual void addQuads(const QuadCommand& command) = 0;
@@ -70,12 +70,12 @@ public:
 };
 
 class NullRenderer : public Renderer {
-public:
+  public:
     void addQuads(const QuadCommand&) override {}
     void addCustom(float, std::function<void()> function) override { queued_.push_back(std::move(function)); }
     void flush() override;
 
-private:
+  private:
     std::vector<std::function<void()>> queued_;
 };
 

@@ -4,7 +4,9 @@
 
 namespace engine {
 
-Layer* Layer::create() { return makeRef<Layer>(); }
+Layer* Layer::create() {
+    return makeRef<Layer>();
+}
 
 bool Layer::init() {
     setIgnoreAnchorPointForPosition(true);
@@ -13,10 +15,13 @@ bool Layer::init() {
     return true;
 }
 
-LayerColor* LayerColor::create(const Color4B& color) { return makeRef<LayerColor>(color); }
+LayerColor* LayerColor::create(const Color4B& color) {
+    return makeRef<LayerColor>(color);
+}
 
 bool LayerColor::init(const Color4B& color) {
-    if (!Layer::init()) return false;
+    if (!Layer::init())
+        return false;
     setColor({color.r, color.g, color.b});
     setOpacity(color.a);
     return true;
@@ -39,11 +44,14 @@ void LayerColor::draw(Renderer& renderer, const AffineTransform& world) {
     renderer.addQuads(command);
 }
 
-Scene* Scene::create() { return makeRef<Scene>(); }
+Scene* Scene::create() {
+    return makeRef<Scene>();
+}
 
 Scene* Scene::createWithPhysics() {
     Scene* scene = new (std::nothrow) Scene();
-    if (!scene) return nullptr;
+    if (!scene)
+        return nullptr;
     if (!scene->initWithPhysics()) {
         scene->release();
         return nullptr;
@@ -60,7 +68,8 @@ bool Scene::init() {
 }
 
 bool Scene::initWithPhysics() {
-    if (!init()) return false;
+    if (!init())
+        return false;
     physicsWorld_ = PhysicsWorld::create();
     return physicsWorld_.get() != nullptr;
 }

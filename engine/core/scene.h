@@ -9,25 +9,25 @@
 namespace engine {
 
 class Layer : public Node {
-public:
+  public:
     static Layer* create();
     bool init() override;
 };
 
 // A layer filled with one colour (the fade transition draws one in black).
 class LayerColor : public Layer {
-public:
+  public:
     static LayerColor* create(const Color4B& color);
     bool init(const Color4B& color);
     using Layer::init;
     void draw(Renderer& renderer, const AffineTransform& world) override;
 
-private:
+  private:
     Quad quad_;
 };
 
 class Scene : public Node {
-public:
+  public:
     static Scene* create();
     // A scene that owns a physics world (the world lives as long as the scene).
     static Scene* createWithPhysics();
@@ -35,7 +35,7 @@ public:
     bool initWithPhysics();
     PhysicsWorld* getPhysicsWorld() const { return physicsWorld_.get(); }
 
-private:
+  private:
     RefPtr<PhysicsWorld> physicsWorld_;
 };
 

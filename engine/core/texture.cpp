@@ -12,13 +12,19 @@ std::function<void(unsigned)>& gpuDeleter() {
 float scaleFactor = 1.0f;
 }  // namespace
 
-float contentScaleFactor() { return scaleFactor; }
-void setContentScaleFactor(float factor) { scaleFactor = factor > 0 ? factor : 1.0f; }
+float contentScaleFactor() {
+    return scaleFactor;
+}
+void setContentScaleFactor(float factor) {
+    scaleFactor = factor > 0 ? factor : 1.0f;
+}
 
 Texture2D* Texture2D::createWithImage(Image image, std::string name) {
-    if (image.width <= 0 || image.height <= 0) return nullptr;
+    if (image.width <= 0 || image.height <= 0)
+        return nullptr;
     auto* texture = new (std::nothrow) Texture2D();
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     image.premultiply();
     texture->image_ = std::move(image);
     texture->name_ = std::move(name);
@@ -27,10 +33,13 @@ Texture2D* Texture2D::createWithImage(Image image, std::string name) {
 }
 
 Texture2D::~Texture2D() {
-    if (gpuHandle && gpuDeleter()) gpuDeleter()(gpuHandle);
+    if (gpuHandle && gpuDeleter())
+        gpuDeleter()(gpuHandle);
 }
 
-void Texture2D::setGpuDeleter(std::function<void(unsigned)> deleter) { gpuDeleter() = std::move(deleter); }
+void Texture2D::setGpuDeleter(std::function<void(unsigned)> deleter) {
+    gpuDeleter() = std::move(deleter);
+}
 
 Size Texture2D::contentSize() const {
     Size px = pixelSize();
@@ -53,16 +62,21 @@ Texture2D* TextureCache::addImage(const std::string& name) {
         log("texture: %s not found", name.c_str());
         return nullptr;
     }
-    if (auto it = textures_.find(path); it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(path); it != textures_.end())
+        return it->second.get();
     auto image = decodePngFile(path);
-    if (!image) return nullptr;
+    if (!image)
+        return nullptr;
     Texture2D* texture = Texture2D::createWithImage(std::move(*image), name);
-    if (!texture) return nullptr;
+    if (!texture)
+        return nullptr;
     textures_[path] = texture;
     return texture;
 }
 
-void TextureCache::removeAllTextures() { textures_.clear(); }
+void TextureCache::removeAllTextures() {
+    textures_.clear();
+}
 
 void TextureCache::removeUnusedTextures() {
     for (auto it = textures_.begin(); it != textures_.end();) {

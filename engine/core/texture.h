@@ -16,7 +16,7 @@
 namespace engine {
 
 class Texture2D : public Ref {
-public:
+  public:
     // A texture made from pixels (no cache entry). Null when the image is empty.
     static Texture2D* createWithImage(Image image, std::string name = {});
     ~Texture2D() override;
@@ -33,13 +33,13 @@ public:
 
     Texture2D() = default;
 
-private:
+  private:
     Image image_;
     std::string name_;
 };
 
 class TextureCache {
-public:
+  public:
     static TextureCache& instance();
     // Loads (or finds) the picture for an asset name or path. Null, with one log line, when it is missing or
     // not a picture.
@@ -50,7 +50,7 @@ public:
     void removeUnusedTextures();
     size_t size() const { return textures_.size(); }
 
-private:
+  private:
     std::map<std::string, RefPtr<Texture2D>> textures_;  // by full path
 };
 

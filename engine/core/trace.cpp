@@ -23,29 +23,39 @@ int Trace::addSink(Sink sink) {
     return nextSinkId++;
 }
 
-void Trace::removeSink(int id) { sinks().erase(id); }
+void Trace::removeSink(int id) {
+    sinks().erase(id);
+}
 
-void Trace::setClock(std::function<double()> c) { clock() = std::move(c); }
+void Trace::setClock(std::function<double()> c) {
+    clock() = std::move(c);
+}
 
-double Trace::now() { return clock() ? clock()() : 0.0; }
+double Trace::now() {
+    return clock() ? clock()() : 0.0;
+}
 
 void Trace::emit(std::string name, std::vector<std::pair<std::string, TraceValue>> fields) {
-    if (sinks().empty()) return;
+    if (sinks().empty())
+        return;
     TraceEvent event{now(), std::move(name), std::move(fields)};
     // A sink may add or remove sinks; deliver to those registered when the event happened.
     auto snapshot = sinks();
-    for (auto& [id, sink] : snapshot) sink(event);
+    for (auto& [id, sink] : snapshot)
+        sink(event);
 }
 
 const TraceValue* TraceEvent::field(const std::string& key) const {
     for (auto& [k, v] : fields)
-        if (k == key) return &v;
+        if (k == key)
+            return &v;
     return nullptr;
 }
 
 std::string TraceEvent::str(const std::string& key) const {
     const TraceValue* v = field(key);
-    if (v && std::holds_alternative<std::string>(*v)) return std::get<std::string>(*v);
+    if (v && std::holds_alternative<std::string>(*v))
+        return std::get<std::string>(*v);
     return {};
 }
 
@@ -53,11 +63,21 @@ std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
             default:
                 if (c < 0x20) {
                     char buf[8];
@@ -72,7 +92,8 @@ std::string jsonQuote(const std::string& text) {
 }
 
 std::string jsonNumber(double value) {
-    if (!std::isfinite(value)) return "null";
+    if (!std::isfinite(value))
+        return "null";
     if (value == std::floor(value) && std::fabs(value) < 1e15) {
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.0f", value);
@@ -81,7 +102,8 @@ std::string jsonNumber(double value) {
     char buf[40];
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, value);
-        if (std::strtod(buf, nullptr) == value) break;
+        if (std::strtod(buf, nullptr) == value)
+            break;
     }
     return buf;
 }
@@ -101,7 +123,8 @@ std::string toJson(const TraceValue& value) {
 std::string TraceEvent::toJson() const {
     double ms = std::round(time * 1000.0) / 1000.0;
     std::string out = "{\"t\":" + jsonNumber(ms) + ",\"ev\":" + jsonQuote(name);
-    for (auto& [key, value] : fields) out += "," + jsonQuote(key) + ":" + engine::toJson(value);
+    for (auto& [key, value] : fields)
+        out += "," + jsonQuote(key) + ":" + engine::toJson(value);
     return out + "}";
 }
 

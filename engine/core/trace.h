@@ -22,7 +22,7 @@ struct RawJson {
 using TraceValue = std::variant<std::nullptr_t, bool, int64_t, double, std::string, RawJson>;
 
 struct TraceEvent {
-    double time = 0;  // game seconds since launch
+    double time = 0;   // game seconds since launch
     std::string name;  // the "ev" of the JSON line
     std::vector<std::pair<std::string, TraceValue>> fields;
 
@@ -33,7 +33,7 @@ struct TraceEvent {
 };
 
 class Trace {
-public:
+  public:
     using Sink = std::function<void(const TraceEvent&)>;
     static int addSink(Sink sink);
     static void removeSink(int id);

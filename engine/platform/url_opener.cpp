@@ -45,7 +45,8 @@ Kind kindOf(const std::string& url) {
     if (!clean)
         return Kind::Refused;
     std::string scheme = lowerScheme(url);
-    if (scheme.empty()) return Kind::Refused;
+    if (scheme.empty())
+        return Kind::Refused;
     size_t rest = scheme.size() + 1;
     bool hasAuthority = url.size() > rest + 2 && url.compare(rest, 2, "//") == 0;
     if ((scheme == "http" || scheme == "https") && hasAuthority)

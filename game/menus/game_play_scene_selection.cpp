@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/storage.h"
 #include "activities/activity_scaffold.h"
+#include "engine/storage.h"
 #include "menus/main_menu.h"
 #include "menus/menu_frame.h"
 #include "promotion/exit_menu.h"

@@ -1,7 +1,7 @@
 #include "menus/level_up.h"
 
-#include "engine/storage.h"
 #include "activities/activity_scaffold.h"
+#include "engine/storage.h"
 #include "menus/game_play_scene_selection.h"
 #include "menus/menu_frame.h"
 

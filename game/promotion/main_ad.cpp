@@ -379,9 +379,13 @@ void mainAd::toggleExitByBack() {
         }
         setShown(privacyButton_, true);
         modalOpen_ = false;
-        // Slides the modal away only when it is on screen; from out of view it would flash in and out.
-        if (modalShown_)
-            playTimeline("policyOutGoing");
+        // The modal is always sent away; from out of view it goes straight to the animation's last frame
+        // instead of flashing in and sliding out again.
+        bool wasShown = modalShown_;
+        playTimeline("policyOutGoing");
+        if (!wasShown && popupTimeline_)
+            if (const engine::AnimationInfo* info = popupTimeline_->getAnimationInfo("policyOutGoing"))
+                popupTimeline_->gotoFrameAndPause(info->endIndex);
         enableMenu(false);
         return;
     }

@@ -38,9 +38,11 @@ inline constexpr Glyph kFont[] = {
 };
 
 inline const Glyph* findGlyph(char c) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c >= 'a' && c <= 'z')
+        c = static_cast<char>(c - 'a' + 'A');
     for (const Glyph& g : kFont)
-        if (g.c == c) return &g;
+        if (g.c == c)
+            return &g;
     return nullptr;
 }
 

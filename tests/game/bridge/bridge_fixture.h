@@ -63,7 +63,8 @@ class BridgeTest : public gametest::GameTest {
     std::vector<std::string> gameLogs() const {
         std::vector<std::string> lines;
         for (const auto& l : logs)
-            if (l.rfind("settings: ", 0) != 0) lines.push_back(l);
+            if (l.rfind("settings: ", 0) != 0)
+                lines.push_back(l);
         return lines;
     }
     bool logged(const std::string& line) const {

@@ -108,7 +108,7 @@ TEST_F(Incoming, TheBannerSizeReportStoresTheHeightAndCallsNobody) {
     EXPECT_THAT(sent(), ElementsAre(R"({"calling_method_name":"hideAd"})"));
     EXPECT_TRUE(receiver->calls.empty());
     EXPECT_THAT(gameLogs(), ElementsAre("ad size form java 120.000000", "device scene height 1920",
-                                  "scale of scene 0.937500", "breaked here"));
+                                        "scale of scene 0.937500", "breaked here"));
 }
 
 TEST_F(Incoming, TheReportedHeightIsReadLikeAtoi) {

@@ -182,7 +182,9 @@ TEST_F(MainAdTest, BackClosesThePrivacyModalByRulesTwoThreeAndFourUnderTheFullDi
     trace.clear();
     back();
     EXPECT_TRUE(popup->isExitOpen());
-    EXPECT_THAT(played(), ElementsAre("exitIn"));
+    // Opening sends the modal away too, straight to its last frame since it is out of view.
+    EXPECT_THAT(played(), ElementsAre("exitIn", "policyOutGoing"));
+    EXPECT_EQ(node("modal")->getPositionY(), -260);
 }
 
 TEST_F(MainAdTest, ThePromotionPictureOpensThePromotedAppsPageHalfASecondLater) {
