@@ -150,6 +150,118 @@ TEST_F(FrameTest, LoadButtonMakesTheFrameOfTheActivitysRow) {
     EXPECT_EQ(eventsNamed("ad_overlay").size(), 1u) << "the interstitial overlay comes last";
 }
 
+// Every physics activity's frame as the player meets it: the first button, home and the sound button where
+// its row puts them, the celebration, touch and third particle systems (stopped in that order), and the
+// sound that starts play.
+TEST_F(FrameTest, EveryPhysicsActivityPutsItsFrameWhereItsRowSays) {
+    struct Expected {
+        int number;
+        Vec2 firstAt, homeAt, soundAt;
+        const char* touchParticles;
+        const char* thirdParticles;
+        Vec2 thirdAt;
+        const char* startSound;
+    };
+    const Expected rows[] = {
+        {3,
+         {210, 550},
+         {50, 550},
+         {140, 550},
+         "particles/click.plist",
+         "particles/dressSparkle.plist",
+         {480, 320},
+         "sounds/thirdstart.mp3"},
+        {4,
+         {560, 565},
+         {300, 565},
+         {380, 565},
+         "particles/click.plist",
+         "particles/dressSparkle.plist",
+         {480, 320},
+         "sounds/eatingstart.mp3"},
+        {5,
+         {420, 50},
+         {280, 50},
+         {350, 50},
+         "particles/click.plist",
+         "particles/moveParticle_.plist",
+         {480, 320},
+         "sounds/itemfindinfstart.mp3"},
+        {6,
+         {900, 550},
+         {750, 550},
+         {830, 550},
+         "particles/click.plist",
+         "particles/moveParticle_.plist",
+         {480, 320},
+         "sounds/MommySpastart.mp3"},
+        {7,
+         {40, 410},
+         {40, 550},
+         {40, 480},
+         "particles/tinyExp.plist",
+         "particles/dressExp.plist",
+         {510, 50},
+         "sounds/DinnerMakingstart.mp3"},
+        {8,
+         {900, 550},
+         {830, 550},
+         {40, 550},
+         "particles/tinyExp.plist",
+         "particles/dressExp.plist",
+         {510, 50},
+         "sounds/playingstart.mp3"},
+        {9,
+         {180, 550},
+         {40, 550},
+         {110, 550},
+         "particles/tinyExp.plist",
+         "particles/dressExp.plist",
+         {510, 50},
+         "sounds/WashingClothstart.mp3"},
+        {10,
+         {900, 50},
+         {756, 50},
+         {830, 50},
+         "particles/tinyExp.plist",
+         "particles/NewEndExplosionGame.plist",
+         {480, 640},
+         "sounds/BabySpastart.mp3"},
+    };
+    for (const Expected& row : rows) {
+        SCOPED_TRACE(row.number);
+        size_t from = trace.size();
+        FrameProbe* probe = startProbe(row.number);
+        ASSERT_NE(probe, nullptr);
+        const PhysicsActivityFrame& frame = probe->frame;
+        engine::Sprite* first = row.number == 10 ? frame.captureButton() : frame.nextButton();
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->getPosition(), row.firstAt);
+        EXPECT_TRUE(first->isVisible());
+        ASSERT_NE(frame.homeButton(), nullptr);
+        EXPECT_EQ(frame.homeButton()->getPosition(), row.homeAt);
+        ASSERT_NE(probe->soundItem(), nullptr);
+        EXPECT_EQ(probe->soundItem()->getPosition(), row.soundAt);
+
+        std::vector<std::string> stopped;
+        for (size_t i = from; i < trace.size(); ++i)
+            if (trace[i].name == "particles" && trace[i].str("op") == "stop")
+                stopped.push_back(trace[i].str("file"));
+        EXPECT_EQ(stopped, (std::vector<std::string>{"particles/newgameexplosion.plist", row.touchParticles,
+                                                     row.thirdParticles}));
+        ASSERT_NE(frame.touchBurst(), nullptr);
+        EXPECT_EQ(frame.touchBurst()->getPosition(), Vec2(480, 320));
+        ASSERT_NE(frame.thirdEffect(), nullptr);
+        EXPECT_EQ(frame.thirdEffect()->getPosition(), row.thirdAt);
+
+        size_t beforePlay = trace.size();
+        probe->frame.startPlay([] {});
+        std::vector<std::string> played = eventsSince(beforePlay);
+        ASSERT_FALSE(played.empty());
+        EXPECT_EQ(played.front(), std::string("effect:") + row.startSound);
+    }
+}
+
 TEST_F(FrameTest, TheTrainPuzzleAndTheBathHaveTheirOwnButtons) {
     FrameProbe* playing = startProbe(8);
     ASSERT_NE(playing, nullptr);
