@@ -109,6 +109,14 @@ void stopParticles(engine::ParticleSystem* particles) {
         particles->stopSystem();
 }
 
+// The pick-up test of a tool whose step is on. A released tool stays held until its task succeeds, and a
+// touch on it does its pick-up again.
+bool takes(CarriedPiece& tool, engine::Vec2 p) {
+    if (tool.isHeld())
+        return nodeContains(tool.node(), p);
+    return tool.pick(p);
+}
+
 std::string numbered(const std::string& prefix, long number, const char* suffix) {
     return prefix + std::to_string(number) + suffix;
 }
@@ -253,8 +261,14 @@ void GamePlaySceneSecond::onEnterTransitionDidFinish() {
 bool GamePlaySceneSecond::onTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!frame_.touchAllowed())
         return false;
+    ++touchDowns_;
     engine::Vec2 g = engine::Director::instance().convertToGL(touch->getLocationInView());
     engine::Vec2 p = frame_.touchPoint(touch);
+    // A released tool is still held: this finger carries it from wherever it comes down, so its flight
+    // home ends here.
+    for (CarriedPiece* tool : std::initializer_list<CarriedPiece*>{&diaper_, &sponge_, &towel_, &powder_})
+        if (tool->isHeld() && tool->node())
+            tool->node()->stopAllActions();
     restartParticlesAt(touchBurst_, p);
     restartParticlesAt(trailParticle_, p);
 
@@ -309,7 +323,7 @@ void GamePlaySceneSecond::tapTasks(engine::Vec2 p) {
 }
 
 void GamePlaySceneSecond::pickTools(engine::Vec2 p) {
-    if (diaper_.pick(p)) {
+    if (takes(diaper_, p)) {
         freezeTimeline(mainTimeline_);
         showNode(diaper_.node());
         hideNode(pathBelow(babyNode_, {"backDiaperBone"}));
@@ -325,17 +339,17 @@ void GamePlaySceneSecond::pickTools(engine::Vec2 p) {
             })
             .run();
     }
-    if (sponge_.pick(p)) {
+    if (takes(sponge_, p)) {
         pauseTimeline(mainTimeline_);
         showNode(child("upperHand"));
     }
-    if (towel_.pick(p)) {
+    if (takes(towel_, p)) {
         pauseTimeline(mainTimeline_);
         showNode(child("upperHand"));
         showNode(towel_.node());
         hideNode(child("button1"));
     }
-    if (powder_.pick(p)) {
+    if (takes(powder_, p)) {
         pauseTimeline(mainTimeline_);
         showNode(child("upperHand"));
     }
@@ -515,32 +529,49 @@ void GamePlaySceneSecond::onTouchEnded(engine::Touch*, engine::Event*) {
     stopParticles(trailParticle_);
     if (diaper_.isHeld()) {
         freezeTimeline(mainTimeline_);
-        diaper_.release(kReturnFlight, kReturnFlight, [this] {
-            showNode(pathBelow(babyNode_, {"backDiaperBone"}));
-            hideNode(diaper_.node());
+        sendHome(diaper_, [this](bool untouched) {
+            if (untouched) {
+                showNode(pathBelow(babyNode_, {"backDiaperBone"}));
+                hideNode(diaper_.node());
+            }
             playTimeline(mainTimeline_, "handGoINBasket", true);
         });
     }
     if (sponge_.isHeld()) {
         hideNode(child("upperHand"));
-        sponge_.release(kReturnFlight, kReturnFlight,
-                        [this] { playTimeline(mainTimeline_, "showerAnim", true); });
+        sendHome(sponge_, [this](bool) { playTimeline(mainTimeline_, "showerAnim", true); });
     }
     if (towel_.isHeld()) {
         hideNode(child("upperHand"));
-        towel_.release(kReturnFlight, kReturnFlight, [this] {
-            hideNode(towel_.node());
-            showNode(child("button1"));
+        sendHome(towel_, [this](bool untouched) {
+            if (untouched) {
+                hideNode(towel_.node());
+                showNode(child("button1"));
+            }
             playTimeline(mainTimeline_, "towelAnim", true);
         });
     }
     if (powder_.isHeld()) {
         hideNode(child("upperHand"));
-        powder_.release(kReturnFlight, kReturnFlight, [this] {
+        sendHome(powder_, [this](bool) {
             showNode(powder_.node());
             playTimeline(mainTimeline_, "powerAnim", true);
         });
     }
+}
+
+void GamePlaySceneSecond::sendHome(CarriedPiece& tool, std::function<void(bool untouched)> settled) {
+    tool.flyHome(kReturnFlight);
+    const unsigned touchAtRelease = touchDowns_;
+    CarriedPiece* piece = &tool;
+    StepChain(this)
+        .wait(kReturnFlight)
+        .then([this, piece, touchAtRelease, settled = std::move(settled)] {
+            // A task finished meanwhile keeps its own animation and looks.
+            if (piece->isHeld())
+                settled(touchDowns_ == touchAtRelease);
+        })
+        .run();
 }
 
 // --- the dress-up

@@ -15,6 +15,7 @@
 // Who keeps what alive: every pointer is a node of this scene (the layer's tree keeps it); the task
 // objects and the grid are members that point at those nodes.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,7 +67,7 @@ class GamePlaySceneSecond : public loadAd {
     int page() const { return page_; }
     int rubCounter() const { return rubCounter_; }
     bool leftTabEnabled() const { return leftTab_.isReady(); }
-    bool binEnabled() const { return diaper_.isReady(); }
+    bool binEnabled() const { return diaper_.isReady() || diaper_.isHeld(); }
     bool diaperHeld() const { return diaper_.isHeld(); }
     bool wipeHeld() const { return sponge_.isHeld(); }
     bool towelHeld() const { return towel_.isHeld(); }
@@ -100,6 +101,10 @@ class GamePlaySceneSecond : public loadAd {
     void moveSponge(engine::Vec2 p);
     void moveTowel(engine::Vec2 p);
     void movePowder(engine::Vec2 p);
+    // Touch up: a held tool flies home and stays held (the next drag, wherever it starts, carries it
+    // again); 0.5 s later, if its task is still open, `settled` runs its hint again, told whether a finger
+    // came down since (then the tool is being carried and keeps its looks).
+    void sendHome(CarriedPiece& tool, std::function<void(bool untouched)> settled);
 
     engine::Node* child(const char* name) const;
 
@@ -114,6 +119,7 @@ class GamePlaySceneSecond : public loadAd {
     engine::ActionTimeline* babyTimeline_ = nullptr;
     int category_ = 0;
     int rubCounter_ = 0;
+    unsigned touchDowns_ = 0;  // every touch down past the gate
 
     // The stages: three taps on the diaper area, the diaper to the bin, the bowl, the sponge, the towel,
     // the powder, the fresh diaper and the dress-up button.
