@@ -79,9 +79,11 @@ def main():
         check("normal end", last_event(trace) == {"t": 0.1, "ev": "exit", "status": 0}, last_event(trace))
         check("data dir", os.path.isdir(data) and os.listdir(data), f"nothing stored in {data}")
 
-        # --demo: the bundled tour headless, a screenshot a second, the trace, a line per scene.
+        # --demo: headless, a screenshot a second, the trace, a line per scene (a short walk here; the
+        # bundled tour itself is the test e2e_tour).
         demo = os.path.join(tmp, "demo")
-        proc = run(lullaby, ["--demo", demo])
+        short_tour = write("short_tour.script", "wait 7.5\n")
+        proc = run(lullaby, ["--demo", demo, "--script", short_tour])
         check("demo", proc.returncode == 0, f"status {proc.returncode}")
         shots = sorted(n for n in os.listdir(demo) if n.startswith("shot_")) if os.path.isdir(demo) else []
         check("demo", shots[:2] == ["shot_0001.png", "shot_0002.png"], shots)
