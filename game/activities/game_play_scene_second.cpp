@@ -426,6 +426,9 @@ void GamePlaySceneSecond::moveDiaper(engine::Vec2 p) {
     if (!diaper_.isHeld())
         return;
     diaper_.follow(p);
+    // A drag that starts away from the diaper carries it too: it looks carried, as after a pick-up.
+    showNode(diaper_.node());
+    hideNode(pathBelow(babyNode_, {"backDiaperBone"}));
     freezeTimeline(mainTimeline_);
     if (!diaper_.meets(child("basketLower")))
         return;
@@ -475,6 +478,11 @@ void GamePlaySceneSecond::moveSponge(engine::Vec2 p) {
 }
 
 void GamePlaySceneSecond::moveTowel(engine::Vec2 p) {
+    if (towel_.isHeld()) {
+        // Carried from wherever the finger came down: the towel in the hand shows, the folded one not.
+        showNode(towel_.node());
+        hideNode(child("button1"));
+    }
     if (!rubWith(towel_, p))
         return;
     setOpacityOf(towel_.overlays()[0].node, 0);
