@@ -92,6 +92,10 @@ const char* activityClassName(int number) {
     return isActivity(number) ? kActivities[static_cast<size_t>(number - kFirstActivity)].name : "";
 }
 
+ActivitySceneFactory activitySceneFactory(int number) {
+    return isActivity(number) ? kActivities[static_cast<size_t>(number - kFirstActivity)].create : nullptr;
+}
+
 int homeLevelOf(int number) {
     return number == kLastActivity ? 0 : number;
 }

@@ -25,6 +25,9 @@ inline constexpr int kLastActivity = 10;
 engine::Scene* createActivityScene(int number);
 // The class name of activity `number` ("GamePlaySceneFirst" ...); "" outside 1 to 10.
 const char* activityClassName(int number);
+// The scene factory of activity `number`; null outside 1 to 10.
+using ActivitySceneFactory = engine::Scene* (*)();
+ActivitySceneFactory activitySceneFactory(int number);
 // What the home button of activity `number` stores under "cLevel": the number itself, 0 for the last
 // activity (the chooser then suggests the first one again).
 int homeLevelOf(int number);

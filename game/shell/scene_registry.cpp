@@ -1,17 +1,10 @@
 #include "shell/scene_registry.h"
 
+#include <iterator>
 #include <utility>
+#include <vector>
 
-#include "activities/game_play_scene_baby_spa.h"
-#include "activities/game_play_scene_cloth_washing.h"
-#include "activities/game_play_scene_dinner_making.h"
-#include "activities/game_play_scene_eating.h"
-#include "activities/game_play_scene_first.h"
-#include "activities/game_play_scene_item_finding.h"
-#include "activities/game_play_scene_mommy_spa.h"
-#include "activities/game_play_scene_playing.h"
-#include "activities/game_play_scene_second.h"
-#include "activities/game_play_scene_third.h"
+#include "activities/activity_scaffold.h"
 #include "menus/game_play_scene_selection.h"
 #include "menus/game_play_scene_snap_shot.h"
 #include "menus/main_menu.h"
@@ -19,27 +12,33 @@
 #include "shell/policy.h"
 
 namespace {
-const std::pair<const char*, SceneFactory> kScenes[] = {
+using Entry = std::pair<const char*, SceneFactory>;
+
+// In play order: the menus before the activities, the activities (from the scaffold's table), the photo.
+const Entry kBeforeActivities[] = {
     {"Policy", &Policy::createScene},
     {"Splash", &Splash::createScene},
     {"MainMenu", &MainMenu::createScene},
     {"GamePlaySceneSelection", &GamePlaySceneSelection::createScene},
-    {"GamePlaySceneFirst", &GamePlaySceneFirst::createScene},
-    {"GamePlaySceneSecond", &GamePlaySceneSecond::createScene},
-    {"GamePlaySceneThird", &GamePlaySceneThird::createScene},
-    {"GamePlaySceneEating", &GamePlaySceneEating::createScene},
-    {"GamePlaySceneitemFinding", &GamePlaySceneitemFinding::createScene},
-    {"GamePlaySceneMommySpa", &GamePlaySceneMommySpa::createScene},
-    {"GamePlaySceneDinnerMaking", &GamePlaySceneDinnerMaking::createScene},
-    {"GamePlayScenePlaying", &GamePlayScenePlaying::createScene},
-    {"GamePlaySceneClothWashing", &GamePlaySceneClothWashing::createScene},
-    {"GamePlaySceneBabySpa", &GamePlaySceneBabySpa::createScene},
+};
+const Entry kAfterActivities[] = {
     {"GamePlaySceneSnapShot", &GamePlaySceneSnapShot::createScene},
 };
+
+const std::vector<Entry>& scenes() {
+    static const std::vector<Entry> all = [] {
+        std::vector<Entry> list(std::begin(kBeforeActivities), std::end(kBeforeActivities));
+        for (int number = kFirstActivity; number <= kLastActivity; ++number)
+            list.emplace_back(activityClassName(number), activitySceneFactory(number));
+        list.insert(list.end(), std::begin(kAfterActivities), std::end(kAfterActivities));
+        return list;
+    }();
+    return all;
+}
 }  // namespace
 
 SceneFactory findSceneFactory(const std::string& className) {
-    for (const auto& [name, factory] : kScenes)
+    for (const auto& [name, factory] : scenes())
         if (className == name)
             return factory;
     return nullptr;
@@ -47,7 +46,7 @@ SceneFactory findSceneFactory(const std::string& className) {
 
 std::vector<std::string> registeredSceneNames() {
     std::vector<std::string> names;
-    for (const auto& [name, factory] : kScenes)
+    for (const auto& [name, factory] : scenes())
         names.emplace_back(name);
     return names;
 }
